@@ -1,0 +1,49 @@
+// Opening image files and appending them to the set.
+
+#include "imageset/paths.h"
+#include "main/globals.h"
+#include "main/tovra_form.h"
+#include "pictures/pictures.h"
+#include "platform/dialogs.h"
+#include "platform/image_list_box.h"
+
+namespace {
+
+// The open dialog's picture filter.  Names in upper case match too.  A JPEG file is opened by
+// typing its name or a pattern such as *.jpg.
+constexpr const char* picture_filter =
+    "All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf;*.BMP;*.ICO;*.EMF;*.WMF|"
+    "Bitmaps (*.bmp)|*.bmp;*.BMP|Icons (*.ico)|*.ico;*.ICO|"
+    "Enhanced Metafiles (*.emf)|*.emf;*.EMF|Metafiles (*.wmf)|*.wmf;*.WMF";
+
+}  // namespace
+
+void Ttovra_form::add_buttonClick() {
+  if (playback.slide_show) return;
+  tovra::FileRequest request;
+  request.default_suffix = "bmp";
+  request.initial_dir = load_path;
+  request.filter = picture_filter;
+  request.multiple = true;
+  request.preview = true;
+  const QStringList files = tovra::dialogs().open_files(this, request);
+  if (files.isEmpty()) return;
+  for (const QString& path : files) load_image(path);
+  set.current_index = set.image_count - 1;
+  show_image();
+  load_path = extract_dir(files.first());
+}
+
+void Ttovra_form::load_image(const QString& path) {
+  auto picture = std::make_unique<tovra::Picture>(tovra::Picture::load_from_file(path));
+  const SplitPath parts = split_image_path(path);
+  set.image_dir = parts.dir;
+  t_picture* last = set.first_picture;
+  while (last && last->next) last = last->next;
+  auto* record = new t_picture(last, std::move(picture));
+  set.current_picture = record;
+  record->name = parts.name;
+  if (!set.first_picture) set.first_picture = record;
+  image_list_box->add_object(parts.name, record);
+  ++set.image_count;
+}

@@ -1,0 +1,88 @@
+// The main window's creation, closing and destruction, and the About and Exit commands.
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolButton>
+
+#include "about/about_box.h"
+#include "main/globals.h"
+#include "main/tovra_form.h"
+#include "pictures/pictures.h"
+#include "platform/application.h"
+#include "platform/image_canvas.h"
+#include "platform/interval_timer.h"
+#include "platform/picture.h"
+#include "platform/resources.h"
+
+void Ttovra_form::FormCreate(const QStringList& arguments) {
+  Image_canvas->setCursor(Qt::ArrowCursor);
+  point_glyph = tovra::load_glyph("cross");
+  frame_glyph = tovra::load_glyph("frame");
+  set = ImageSetState{};
+  frame.frame_index = -1;
+  playback.slide_show = false;
+  first_aligned = nullptr;
+  last_aligned = nullptr;
+  image_timer->set_enabled(false);
+  playback.play_backwards = false;
+  playback.interval_scale = msec_check->isChecked() ? 1 : 1000;
+  resizing = false;
+  controls_hidden = false;
+  centre_on_primary_screen();
+  capture = CaptureState{};
+  const QString program = QCoreApplication::applicationFilePath();
+  exe_dir = program.isEmpty() ? QString() : QFileInfo(program).absolutePath() + "/";
+  help_file = exe_dir + "tovra.hlp";
+  frame.cursor_mode = 1;
+  accept_frame_button->setEnabled(false);
+  frame.frame_fixed = true;
+  frame.dragging = false;
+  frame.grabbed_edges = 0;
+  frame.hover_edges = 0;
+  frame.key_up = true;
+  // The canvas starts with the splash picture.
+  try {
+    Image_canvas->set_picture(
+        tovra::Picture::from_bytes(tovra::PictureKind::jpeg, tovra::splash_jpeg()).raster());
+  } catch (const tovra::PictureError&) {
+  }
+  cursor_button->setIcon(QIcon(point_glyph));
+  load_settings();
+  default_x = 320;
+  default_y = 240;
+  if (!arguments.isEmpty()) tovra::guarded([&] { read_file(arguments.first()); });
+}
+
+void Ttovra_form::centre_on_primary_screen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QSize outer = frameGeometry().size();
+  const QRect area = screen->geometry();
+  move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+}
+
+void Ttovra_form::FormClose() {
+  if (playback.slide_show) stop_slide_show();
+  save_settings();
+}
+
+void Ttovra_form::FormDestroy() {
+  // The records are released with their pictures along the load-order chain.
+  while (t_picture* record = set.first_picture) {
+    set.first_picture = record->next;
+    delete record;
+  }
+  first_aligned = nullptr;
+  last_aligned = nullptr;
+}
+
+void Ttovra_form::about_itemClick() {
+  if (AboutBox && AboutBox->about_open) return;
+  delete AboutBox;
+  AboutBox = new TAboutBox(this);
+}
+
+void Ttovra_form::exit_itemClick() { close(); }

@@ -1,0 +1,64 @@
+// The window's layout: the four areas follow the client size, the window refuses to shrink
+// below its minimum, and the controls can be hidden so that the canvas fills the window.
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "main/tovra_form.h"
+#include "platform/image_canvas.h"
+#include "platform/image_list_box.h"
+
+void Ttovra_form::FormResize() { resize_form(); }
+
+bool Ttovra_form::FormCanResize(int new_width, int new_height) const {
+  const int non_client_height = frameGeometry().height() - centralWidget()->height();
+  return new_width >= 605 && new_height - non_client_height >= 101 && !resizing;
+}
+
+void Ttovra_form::resize_form() {
+  const int W = centralWidget()->width();
+  const int H = centralWidget()->height();
+  resizing = true;
+  if (controls_hidden) {
+    change_controls(false);
+    image_panel->setGeometry(0, 0, W, H);
+  } else {
+    const int upper_height = upper_panel->height();
+    upper_panel->setGeometry(0, 0, W, upper_height);
+    image_panel->setGeometry(0, upper_height, W - 174, H - 47);
+    image_list_box->setGeometry(image_panel->width() + 7, upper_height + 7, 160, H - upper_height - 14);
+    lower_panel->setGeometry(0, H - 40, image_panel->width(), 40);
+  }
+  Image_canvas->setGeometry(1, 1, std::max(0, image_panel->width() - 2), std::max(0, image_panel->height() - 2));
+  resizing = false;
+}
+
+void Ttovra_form::change_controls(bool value) {
+  for (QWidget* area : {static_cast<QWidget*>(image_list_box), static_cast<QWidget*>(upper_panel),
+                        static_cast<QWidget*>(lower_panel)}) {
+    area->setVisible(value);
+    area->setEnabled(value);
+  }
+  for (QWidget* control : {static_cast<QWidget*>(animate_left_button), static_cast<QWidget*>(picture_left_button),
+                           static_cast<QWidget*>(stop_button), static_cast<QWidget*>(picture_right_button),
+                           static_cast<QWidget*>(animate_right_button), static_cast<QWidget*>(interval_edit),
+                           static_cast<QWidget*>(msec_check), static_cast<QWidget*>(hide_button)})
+    control->setEnabled(value);
+}
+
+void Ttovra_form::hide_buttonClick() {
+  controls_hidden = true;
+  resize_form();
+}
+
+void Ttovra_form::Image_canvasClick() {
+  if (controls_hidden) {
+    controls_hidden = false;
+    change_controls(true);
+    resize_form();
+    return;
+  }
+  canvas_frame_click();
+}

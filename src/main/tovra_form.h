@@ -1,0 +1,205 @@
+#pragma once
+// The main window: every control of the program, the state of each subsystem, and the handlers
+// through which the subsystems are reached.  Each handler is defined in the folder of the
+// subsystem that owns it (src/playback/ defines the playback handlers, and so on).
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <QRect>
+#include <memory>
+
+#include "alignment/alignment_state.h"
+#include "imageset/image_set_state.h"
+#include "playback/playback_state.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QToolButton;
+class QAction;
+class TAboutBox;
+class t_picture;
+
+namespace tovra {
+class ImageCanvas;
+class ImageListBox;
+class IntervalTimer;
+class KeyPreviewFilter;
+}
+
+class Ttovra_form : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the window with its controls and runs FormCreate.  `arguments` are the command-line
+  // arguments after the program's own path; the first names an alignment file to read.
+  explicit Ttovra_form(const QStringList& arguments = {}, QWidget* parent = nullptr);
+  ~Ttovra_form() override;
+
+  // Controls.  Public so that tests can drive them as a user would.
+  QFrame* upper_panel = nullptr;
+  QFrame* image_panel = nullptr;
+  tovra::ImageCanvas* Image_canvas = nullptr;
+  tovra::ImageListBox* image_list_box = nullptr;
+  QFrame* lower_panel = nullptr;
+  QLabel* interval_label = nullptr;
+  QCheckBox* msec_check = nullptr;
+  QLineEdit* interval_edit = nullptr;
+  QPushButton* animate_left_button = nullptr;
+  QPushButton* picture_left_button = nullptr;
+  QPushButton* stop_button = nullptr;
+  QPushButton* picture_right_button = nullptr;
+  QPushButton* animate_right_button = nullptr;
+  QPushButton* hide_button = nullptr;
+  tovra::IntervalTimer* image_timer = nullptr;
+
+  QToolButton* open_images_button = nullptr;
+  QToolButton* open_tva_button = nullptr;
+  QToolButton* save_tva_button = nullptr;
+  QToolButton* export_images_button = nullptr;
+  QToolButton* delete_image_button = nullptr;
+  QToolButton* chain_images_button = nullptr;
+  QToolButton* accept_frame_button = nullptr;
+  QToolButton* cursor_button = nullptr;
+  QToolButton* align_images_button = nullptr;
+  QToolButton* move_image_up_button = nullptr;
+  QToolButton* move_image_down_button = nullptr;
+
+  QMenuBar* main_menu = nullptr;
+  QMenu* file_menu = nullptr;
+  QAction* open_files_item = nullptr;
+  QAction* open_tva_file_item = nullptr;
+  QAction* export_images_item = nullptr;
+  QAction* save_project_item = nullptr;
+  QAction* exit_item = nullptr;
+  QMenu* edit_menu = nullptr;
+  QAction* delete_images_item = nullptr;
+  QAction* move_image_up_item = nullptr;
+  QAction* move_image_down_item = nullptr;
+  QMenu* align_menu = nullptr;
+  QAction* select_align_points_item = nullptr;
+  QAction* extended_cursor_item = nullptr;
+  QAction* accept_frame_item = nullptr;
+  QAction* align_images_item = nullptr;
+  QMenu* help_menu = nullptr;
+  QAction* about_item = nullptr;
+  QAction* contents_item = nullptr;
+  QAction* morvane_menu_item = nullptr;
+  QAction* morvane_website_item = nullptr;
+  QMenu* item_list_menu = nullptr;
+  QAction* insert_item = nullptr;
+  QAction* delete_item = nullptr;
+
+  // State, grouped by the subsystem that owns it.
+  ImageSetState set;
+  PlaybackState playback;
+  CaptureState capture;
+  CropState crop;
+  FrameState frame;
+  bool resizing = false;
+  bool controls_hidden = false;
+  int default_x = 320;
+  int default_y = 240;
+  QPixmap point_glyph;
+  QPixmap frame_glyph;
+  QString help_file;  // the window's own help document, with its full path
+  TAboutBox* AboutBox = nullptr;
+
+  // Start-up, closing (main/).
+  void FormCreate(const QStringList& arguments);
+  void FormClose();
+  void FormDestroy();
+  void about_itemClick();
+  void exit_itemClick();
+
+  // Settings (main/settings.cpp).
+  void load_settings();
+  void save_settings();
+
+  // Window layout (main/layout.cpp).
+  void FormResize();
+  bool FormCanResize(int new_width, int new_height) const;
+  void resize_form();
+  void change_controls(bool value);
+  void hide_buttonClick();
+  void Image_canvasClick();
+
+  // Help and web documents (main/help.cpp).
+  void contents_itemClick();
+  void morvane_menu_itemClick();
+  void morvane_website_itemClick();
+
+  // Showing and loading images (imageset/).
+  void show_image();
+  void update_current_picture();
+  void image_list_boxClick();
+  void add_buttonClick();
+  void load_image(const QString& path);
+
+  // Editing the list (imageset/editing.cpp).
+  void delete_images(bool all);
+  void delete_buttonClick();
+  void up_buttonClick();
+  void down_buttonClick();
+  void image_list_boxMouseDown(Qt::MouseButton button, QPoint position);
+
+  // Stepping and playback (playback/).
+  void parse_interval();
+  void start_timer();
+  void stop_slide_show();
+  void next_image();
+  void last_image();
+  void msec_checkClick();
+  void interval_editChange();
+  void picture_right_buttonClick();
+  void picture_left_buttonClick();
+  void animate_right_buttonClick();
+  void animate_left_buttonClick();
+  void stop_buttonClick();
+  void image_timerTimer();
+
+  // Point capture, cropping and the crop frame (alignment/).
+  void chain_buttonClick();
+  void start_chaining();
+  void chain_alignment();
+  void accept_frame(int x, int y);
+  void Image_canvasMouseDown(Qt::MouseButton button, QPoint position);
+  void align_buttonClick();
+  void align_image(t_picture* record);
+  void draw_frame();
+  void fit_frame(int& x, int& y);
+  void refresh_frame(int x, int y);
+  void cursor_buttonClick();
+  void accept_frame_buttonClick();
+  void Image_canvasMouseMove(QPoint position);
+  void canvas_frame_click();  // the crop-frame branch of a click on the canvas
+  void FormKeyDown(int key);
+  void FormKeyUp(int key);
+
+  // Alignment file and export (files/).
+  void read_buttonClick();
+  void write_buttonClick();
+  void read_file(const QString& file_name);
+  void export_buttonClick();
+
+  // The record of list entry `index`.
+  t_picture* record_at(int index) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void create_controls();
+  void create_tool_buttons();
+  void create_menus();
+  void create_playback_controls();
+  void connect_handlers();
+  void centre_on_primary_screen();
+
+  tovra::KeyPreviewFilter* key_preview = nullptr;
+};

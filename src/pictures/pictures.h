@@ -1,0 +1,38 @@
+#pragma once
+// The picture record: one image of the set with its loaded picture, its place in the load-order
+// chain and in the aligned chain, and its alignment point.  The record owns its picture.
+
+#include <QString>
+#include <memory>
+
+#include "platform/picture.h"
+
+class t_picture {
+ public:
+  // Creates a record owning `picture` and links it after `predecessor` in load order.  Touches
+  // nothing but the new record and the predecessor's `next`.
+  t_picture(t_picture* predecessor, std::unique_ptr<tovra::Picture> picture);
+
+  std::unique_ptr<tovra::Picture> picture;
+  t_picture* next = nullptr;
+  t_picture* prev = nullptr;
+  t_picture* next_aligned = nullptr;
+  t_picture* prev_aligned = nullptr;
+  int x = 0;
+  int y = 0;
+  bool aligned = false;
+  QString name;
+  int offset_top = 0;
+  int offset_left = 0;
+};
+
+// Ends of the aligned chain: the records with an alignment point, in the order the points were
+// taken or read.  Both are null when the chain is empty.
+extern t_picture* first_aligned;
+extern t_picture* last_aligned;
+
+// Takes `record` out of both chains by joining its neighbours, and releases its picture.  A
+// neighbour in the aligned chain that links back to `record` is joined across it; a record that
+// links to `record` one-sidedly loses that link, so no record is left pointing at `record`.  The
+// record's own links, the chain ends and the list are the caller's.
+void unlink_picture(t_picture* record);

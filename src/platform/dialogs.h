@@ -1,0 +1,45 @@
+#pragma once
+// The file dialogs and message boxes that the program shows, behind one interface so that
+// tests can answer them.  The program uses the Qt dialogs; a test installs its own answers
+// with set_dialogs().
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tovra {
+
+// What a file dialog is asked for.  `filter` is the program's own "label|patterns|label|patterns"
+// form; the Qt dialog converts it.
+struct FileRequest {
+  QString initial_dir;
+  QString default_suffix;  // appended to a typed name that has none
+  QString filter;
+  bool multiple = false;          // open dialogs: more than one file may be chosen
+  bool confirm_overwrite = false; // save dialogs: ask before replacing a file
+  bool preview = false;           // show a preview of the picture under the cursor
+};
+
+enum class MessageIcon { none, stop, warning, information };
+
+class UserDialogs {
+ public:
+  virtual ~UserDialogs() = default;
+  // The full paths chosen, in the dialog's order; empty when the user cancels.
+  virtual QStringList open_files(QWidget* parent, const FileRequest& request) = 0;
+  // The full path to save to; empty when the user cancels.
+  virtual QString save_file(QWidget* parent, const FileRequest& request) = 0;
+  // A modal message box with one OK button.
+  virtual void message(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) = 0;
+};
+
+// The dialogs in use: the Qt ones unless a test has installed others.
+UserDialogs& dialogs();
+// Installs `replacement` (not owned); nullptr restores the Qt dialogs.
+void set_dialogs(UserDialogs* replacement);
+
+// The program's "label|patterns|..." filter in Qt's "label (patterns);;..." form.
+QString qt_filter(const QString& bar_filter);
+
+}  // namespace tovra

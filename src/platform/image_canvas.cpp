@@ -1,0 +1,113 @@
+#include "platform/image_canvas.h"
+
+#include <QMouseEvent>
+#include <array>
+#include <QPainter>
+
+#include "platform/canvas_geometry.h"
+
+namespace tovra {
+
+ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void ImageCanvas::set_picture(const QImage& picture) {
+  picture_ = picture;  // shared until drawn on, so showing a picture copies no pixels
+  rebuild_scaled();
+  update();
+}
+
+void ImageCanvas::picture_changed() {
+  rebuild_scaled();
+  update();
+}
+
+QRect ImageCanvas::shown_rect() const { return fit_and_centre(picture_.size(), size()); }
+
+void ImageCanvas::rebuild_scaled() {
+  const QRect shown = shown_rect();
+  if (picture_.isNull() || shown.size() == picture_.size()) {
+    scaled_ = QImage();
+    return;
+  }
+  scaled_ = picture_.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void ImageCanvas::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(event->rect(), palette().window());
+  if (picture_.isNull()) return;
+  const QRect shown = shown_rect();
+  painter.drawImage(shown.topLeft(), scaled_.isNull() ? picture_ : scaled_);
+}
+
+void ImageCanvas::resizeEvent(QResizeEvent*) { rebuild_scaled(); }
+
+namespace {
+
+// Inverts every other pixel of the one-pixel-wide strip `strip` (clipped to the image), choosing
+// the pixels by the parity of their coordinates so that a second call restores them.
+void invert_dotted(QImage& image, QRect strip) {
+  strip &= image.rect();
+  for (int y = strip.top(); y <= strip.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = strip.left(); x <= strip.right(); ++x)
+      if (((x + y) & 1) == 0) line[x] ^= 0x00ffffff;
+  }
+}
+
+// The four sides of the rectangle [left, right) x [top, bottom) as strips that share no pixel.
+std::array<QRect, 4> focus_sides(int left, int top, int right, int bottom) {
+  const int w = right - left, h = bottom - top;
+  if (w <= 0 || h <= 0) return {};
+  const QRect top_side(left, top, w, 1);
+  const QRect bottom_side = h > 1 ? QRect(left, bottom - 1, w, 1) : QRect();
+  const QRect left_side = h > 2 ? QRect(left, top + 1, 1, h - 2) : QRect();
+  const QRect right_side = (h > 2 && w > 1) ? QRect(right - 1, top + 1, 1, h - 2) : QRect();
+  return {top_side, bottom_side, left_side, right_side};
+}
+
+}  // namespace
+
+QRect ImageCanvas::to_canvas(QRect picture_rect) const {
+  const QRect shown = shown_rect();
+  if (picture_.isNull() || shown.isEmpty()) return {};
+  const double sx = double(shown.width()) / picture_.width();
+  const double sy = double(shown.height()) / picture_.height();
+  return QRect(QPoint(shown.left() + int(picture_rect.left() * sx), shown.top() + int(picture_rect.top() * sy)),
+               QPoint(shown.left() + int((picture_rect.right() + 1) * sx),
+                      shown.top() + int((picture_rect.bottom() + 1) * sy)));
+}
+
+void ImageCanvas::invert_focus_rect(int left, int top, int right, int bottom) {
+  if (picture_.isNull()) return;
+  for (const QRect& side : focus_sides(left, top, right, bottom)) {
+    if (side.isEmpty()) continue;
+    invert_dotted(picture_, side);
+    update(to_canvas(side).adjusted(-1, -1, 1, 1));
+  }
+  if (!scaled_.isNull()) {
+    // The shown copy gets the same rectangle at its own scale, so the frame stays visible.
+    const QRect shown = shown_rect();
+    const QRect mapped = to_canvas(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))).translated(-shown.topLeft());
+    for (const QRect& side : focus_sides(mapped.left(), mapped.top(), mapped.right(), mapped.bottom()))
+      if (!side.isEmpty()) invert_dotted(scaled_, side);
+  }
+}
+
+void ImageCanvas::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) left_pressed_ = true;
+  Q_EMIT mouse_pressed(event->button(), event->position().toPoint());
+}
+
+void ImageCanvas::mouseMoveEvent(QMouseEvent* event) { Q_EMIT mouse_moved(event->position().toPoint()); }
+
+void ImageCanvas::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !left_pressed_) return;
+  left_pressed_ = false;
+  if (rect().contains(event->position().toPoint())) Q_EMIT clicked();
+}
+
+}  // namespace tovra

@@ -1,0 +1,54 @@
+#pragma once
+// The canvas: shows its own copy of a picture, centred, scaled down proportionally when it is
+// larger than the canvas.  Drawing on the copy (the crop frame's inverting focus rectangle, a cut
+// made on it) never changes the picture it came from.
+
+#include <QImage>
+#include <QWidget>
+
+namespace tovra {
+
+class ImageCanvas : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ImageCanvas(QWidget* parent = nullptr);
+
+  // Gives the canvas a copy of `picture` and repaints.  Anything drawn on the old copy is gone.
+  void set_picture(const QImage& picture);
+  // The canvas's own copy: its size is the shown picture's size.
+  const QImage& picture() const { return picture_; }
+  // The copy as a drawing surface; call picture_changed() after drawing on it.
+  QImage& surface() { return picture_; }
+  void picture_changed();
+
+  // Inverts the pixels of a dotted focus rectangle on the copy: left and top inclusive, right and
+  // bottom exclusive, in picture pixels.  Drawing the same rectangle twice restores the picture.
+  // Only the changed strips are repainted.
+  void invert_focus_rect(int left, int top, int right, int bottom);
+
+  // Where the picture is shown, in canvas coordinates.
+  QRect shown_rect() const;
+
+ Q_SIGNALS:
+  void mouse_pressed(Qt::MouseButton button, QPoint position);
+  void mouse_moved(QPoint position);
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void rebuild_scaled();
+  QRect to_canvas(QRect picture_rect) const;
+
+  QImage picture_;
+  QImage scaled_;  // the shown copy when the picture is scaled down; null when shown at its own size
+  bool left_pressed_ = false;
+};
+
+}  // namespace tovra

@@ -1,0 +1,36 @@
+#pragma once
+// The image list: a list with extended selection that tells its handlers about presses of any
+// mouse button and about selection changes made by the user (never about those the program
+// makes).  A right press does not change the selection by itself; its handler decides.
+
+#include <QListWidget>
+
+namespace tovra {
+
+class ImageListBox : public QListWidget {
+  Q_OBJECT
+
+ public:
+  explicit ImageListBox(QWidget* parent = nullptr);
+
+  // The entry at `position` in the list's client coordinates, or -1 below the last entry.
+  int item_at_pos(QPoint position) const;
+  // The record held by entry `row` (its object), or null.
+  void* object_at(int row) const;
+  void add_object(const QString& text, void* object);
+  int sel_count() const;
+  // The focused entry (the one last clicked or moved to with the keyboard), or -1.
+  int item_index() const { return currentRow(); }
+  // Selects exactly entry `row`, the way the program does it: no click is reported.
+  void select_only(int row);
+
+ Q_SIGNALS:
+  void mouse_down(Qt::MouseButton button, QPoint position);
+  void user_click();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace tovra

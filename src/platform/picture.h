@@ -1,0 +1,61 @@
+#pragma once
+// A loaded picture: what kind of file it came from, its pixels as a raster, and the file's
+// original bytes for the kinds that are saved in their own format while they are uncut.
+// Every picture, whatever its kind, is held as a raster once loaded, so points, frames and
+// cuts work the same on all of them.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <stdexcept>
+
+namespace tovra {
+
+enum class PictureKind { none, bitmap, icon, jpeg, emf, wmf };
+
+// A failure to load or decode a picture; the message names the file and the reason.
+class PictureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Picture {
+ public:
+  Picture() = default;
+  Picture(PictureKind kind, QImage raster, QByteArray original = {});
+
+  // Reads `path` into a picture of the kind its extension names.  Throws PictureError for an
+  // extension with no picture kind, a file that cannot be read, or data that is not a valid
+  // picture of its kind; nothing of the file is kept then.
+  static Picture load_from_file(const QString& path);
+  // Decodes `bytes` as a picture of `kind`; throws PictureError with the reason.
+  static Picture from_bytes(PictureKind kind, QByteArray bytes);
+
+  PictureKind kind() const { return kind_; }
+  const QImage& raster() const { return raster_; }
+  const QByteArray& original() const { return original_; }
+  int width() const { return raster_.width(); }
+  int height() const { return raster_.height(); }
+  bool is_empty() const { return raster_.isNull(); }
+
+  // Replaces the pixels by `raster`; the picture becomes a bitmap and forgets its original bytes,
+  // since they no longer describe it.
+  void assign_raster(QImage raster);
+
+ private:
+  PictureKind kind_ = PictureKind::none;
+  QImage raster_;
+  QByteArray original_;
+};
+
+// The kind of picture that a file name's extension names (compared without regard to case),
+// or PictureKind::none for an extension that has no picture kind.
+PictureKind picture_kind_for_path(const QString& path);
+
+// The file extension that saves a picture of `kind` in its own format ("bmp" for a bitmap).
+QString native_extension(PictureKind kind);
+
+// The largest raster, in pixels, that any decoder will allocate.
+constexpr qint64 max_picture_pixels = qint64(1) << 28;  // 268 million pixels, 1 GiB at 4 bytes
+
+}  // namespace tovra

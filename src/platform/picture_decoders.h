@@ -1,0 +1,16 @@
+#pragma once
+// Decoders for the picture kinds.  Each takes the file's bytes and returns an RGB32 or ARGB32
+// raster, or throws PictureError with a reason (the caller adds the file name).
+
+#include <QByteArray>
+#include <QImage>
+
+namespace tovra {
+
+QImage decode_jpeg(const QByteArray& bytes);
+QImage decode_bitmap(const QByteArray& bytes);
+QImage decode_icon(const QByteArray& bytes);
+QImage decode_emf(const QByteArray& bytes);
+QImage decode_wmf(const QByteArray& bytes);
+
+}  // namespace tovra
