@@ -1,0 +1,93 @@
+#include "platform/ini_file.h"
+
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <limits>
+
+namespace tovra {
+
+struct IniFile::Data {
+  // Not UTF-8 aware, no multi-keys, no multi-line values: plain Windows INI text.
+  CSimpleIniA ini{false, false, false};
+};
+
+namespace {
+
+QByteArray bytes(const QString& text) { return text.toUtf8(); }
+
+}  // namespace
+
+IniFile::IniFile(QString path) : path_(std::move(path)), data_(std::make_unique<Data>()) {
+  data_->ini.SetSpaces(false);  // key=value, as Windows writes it
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QByteArray content = file.readAll();
+  data_->ini.LoadData(content.constData(), size_t(content.size()));
+}
+
+IniFile::~IniFile() = default;
+
+bool IniFile::value_exists(const QString& section, const QString& key) const {
+  return data_->ini.GetValue(bytes(section).constData(), bytes(key).constData(), nullptr) != nullptr;
+}
+
+bool IniFile::section_exists(const QString& section) const {
+  return data_->ini.GetSection(bytes(section).constData()) != nullptr;
+}
+
+QString IniFile::read_string(const QString& section, const QString& key, const QString& fallback) const {
+  const char* value = data_->ini.GetValue(bytes(section).constData(), bytes(key).constData(), nullptr);
+  return value ? QString::fromUtf8(value) : fallback;
+}
+
+int ini_integer(const QString& text, int fallback) {
+  QString t = text.trimmed();
+  bool ok = false;
+  qlonglong value = 0;
+  if (t.startsWith("0x", Qt::CaseInsensitive) && t.size() > 2)
+    value = t.mid(2).toLongLong(&ok, 16);
+  else if (t.startsWith('$') && t.size() > 1)
+    value = t.mid(1).toLongLong(&ok, 16);
+  else
+    value = t.toLongLong(&ok, 10);
+  if (!ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return fallback;
+  return int(value);
+}
+
+int IniFile::read_integer(const QString& section, const QString& key, int fallback) const {
+  const char* value = data_->ini.GetValue(bytes(section).constData(), bytes(key).constData(), nullptr);
+  return value ? ini_integer(QString::fromUtf8(value), fallback) : fallback;
+}
+
+bool IniFile::read_bool(const QString& section, const QString& key, bool fallback) const {
+  return read_integer(section, key, fallback ? 1 : 0) != 0;
+}
+
+void IniFile::write_string(const QString& section, const QString& key, const QString& value) {
+  data_->ini.SetValue(bytes(section).constData(), bytes(key).constData(), bytes(value).constData());
+}
+
+void IniFile::write_integer(const QString& section, const QString& key, int value) {
+  write_string(section, key, QString::number(value));
+}
+
+void IniFile::write_bool(const QString& section, const QString& key, bool value) {
+  write_string(section, key, value ? "1" : "0");
+}
+
+void IniFile::erase_section(const QString& section) { data_->ini.Delete(bytes(section).constData(), nullptr); }
+
+void IniFile::save() const {
+  std::string text;
+  if (data_->ini.Save(text, false) < 0) throw IniError(("Unable to write to " + path_).toStdString());
+  QSaveFile file(path_);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+      !file.commit())
+    throw IniError(("Unable to write to " + path_).toStdString());
+}
+
+}  // namespace tovra

@@ -1,0 +1,54 @@
+#pragma once
+// An INI file with the reading rules the program relies on: a missing value, or one that is not
+// an integer where an integer is read, gives the caller's default; booleans are integers and
+// any non-zero value is true; a value that is present but empty is empty.  Sections and keys
+// match without regard to case, and an existing file keeps its order, its unknown sections and
+// keys, and backslashes as they stand (C:\sky\ stays C:\sky\).
+
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+namespace tovra {
+
+class IniError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class IniFile {
+ public:
+  // Opens `path`; a missing or unreadable file reads as empty.
+  explicit IniFile(QString path);
+  ~IniFile();
+  IniFile(const IniFile&) = delete;
+  IniFile& operator=(const IniFile&) = delete;
+
+  const QString& path() const { return path_; }
+  bool value_exists(const QString& section, const QString& key) const;
+  bool section_exists(const QString& section) const;
+
+  QString read_string(const QString& section, const QString& key, const QString& fallback) const;
+  int read_integer(const QString& section, const QString& key, int fallback) const;
+  bool read_bool(const QString& section, const QString& key, bool fallback) const;
+
+  void write_string(const QString& section, const QString& key, const QString& value);
+  void write_integer(const QString& section, const QString& key, int value);
+  void write_bool(const QString& section, const QString& key, bool value);
+  void erase_section(const QString& section);
+
+  // Writes the file: to a temporary file beside it, then renamed over the old one, so a failed
+  // write leaves the old file whole.  Throws IniError naming the file when it cannot be written.
+  void save() const;
+
+ private:
+  struct Data;
+  QString path_;
+  std::unique_ptr<Data> data_;
+};
+
+// The integer that an INI value spells (decimal with an optional sign, or hexadecimal after "0x"
+// or "$"), or `fallback` when it spells none or is out of the 32-bit range.
+int ini_integer(const QString& text, int fallback);
+
+}  // namespace tovra
