@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds in release mode and runs every benchmark; each prints its measures and its target.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+export TOVRA_BUILD_DIR=${TOVRA_BUILD_DIR:-$root/build-bench} TOVRA_BUILD_TYPE=Release
+bash "$root/scripts/build.sh"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+chmod 700 "$XDG_RUNTIME_DIR"
+status=0
+for b in "$TOVRA_BUILD_DIR"/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" || status=1
+done
+exit $status
