@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev
   libturbojpeg0-dev libsimpleini-dev
   xvfb xauth xdotool imagemagick
+  xdg-utils
 )
 
 missing=()
