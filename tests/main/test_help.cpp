@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -45,6 +46,7 @@ class HelpTest : public QObject {
   void desktop_entry_exec_is_read_from_its_own_group();
   void desktop_file_is_found_in_the_first_folder_that_holds_it();
   void web_documents_go_to_the_browser_as_one_argument();
+  void the_registered_html_handler_is_started();
   void without_a_browser_the_message_is_shown();
   void contents_and_f1_open_the_help_document();
   void missing_help_file_shows_no_message();
@@ -113,6 +115,42 @@ void HelpTest::web_documents_go_to_the_browser_as_one_argument() {
   QCOMPARE(browser.started[1][0], QString("/opt/web browser/web"));
   QVERIFY(browser.started[1][1].startsWith("https://www.example.org/"));
   QVERIFY(dialogs.messages.isEmpty());
+}
+
+void HelpTest::the_registered_html_handler_is_started() {
+  // The desktop's own look-up, on a private configuration: xdg-mime names the desktop entry, and
+  // its program is started with the document as its one argument.
+  if (QStandardPaths::findExecutable("xdg-mime").isEmpty()) QSKIP("xdg-mime is not installed");
+  QVERIFY(QDir(dir.path()).mkpath("xdg/config") && QDir(dir.path()).mkpath("xdg/data/applications"));
+  const QString root = dir.filePath("xdg");
+  const QString recorder = root + "/recorder", record = root + "/record";
+  auto write = [](const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  };
+  write(recorder,
+        "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" " + record.toUtf8() + "\n");
+  QFile(recorder).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  write(root + "/config/mimeapps.list", "[Default Applications]\ntext/html=test-web.desktop\n");
+  write(root + "/data/applications/test-web.desktop",
+        "[Desktop Entry]\nType=Application\nName=Web\nExec=" + recorder.toUtf8() + " --new-window %u\n");
+  const QByteArray saved_config = qgetenv("XDG_CONFIG_HOME"), saved_data = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
+  ScriptedDialogs dialogs;
+  Ttovra_form form;
+  exe_dir = "/opt/Tovra Comparator/";
+
+  form.morvane_menu_item->trigger();
+
+  qputenv("XDG_CONFIG_HOME", saved_config);
+  qputenv("XDG_DATA_HOME", saved_data);
+  QVERIFY(dialogs.messages.isEmpty());
+  QTRY_VERIFY(QFile::exists(record));
+  QFile result(record);
+  QVERIFY(result.open(QIODevice::ReadOnly));
+  QCOMPARE(result.readAll(), QByteArray("1|/opt/Tovra Comparator/morvane/morvane.htm"));
 }
 
 void HelpTest::without_a_browser_the_message_is_shown() {
