@@ -43,26 +43,28 @@ struct Exposure {
 };
 
 const std::vector<Exposure> exposures = {
-    {0, 0, 800, 600, 1.35, 1.00, 22},   {6, -4, 800, 600, 1.50, 0.93, 26},  {13, 3, 792, 596, 1.30, 1.03, 20},
-    {-5, 11, 800, 600, 1.60, 0.90, 30}, {21, 17, 806, 604, 1.40, 0.97, 24},
+    {0, 0, 1024, 768, 1.35, 1.00, 22},
+    {6, -4, 1024, 768, 1.50, 0.93, 26},
+    {13, 3, 1024, 768, 1.30, 1.03, 20},
+    {-5, 11, 1024, 768, 1.60, 0.90, 30},
 };
 
 // The bright reference star sits on a whole sky pixel, so it falls on a whole image pixel in every
 // exposure and the alignment points are exact.
-const Star reference{403, 287, 2300};
-const Star variable{560.3, 410.6, 1400};
-const double variable_factor[] = {1.0, 2.2, 4.0, 1.6, 0.5};
-// The asteroid moves 44 pixels right and 12 up from one exposure to the next.
+const Star reference{517, 371, 2300};
+const Star variable{716.3, 525.6, 1400};
+const double variable_factor[] = {1.0, 2.2, 4.0, 0.6};
+// The asteroid moves 56 pixels right and 15 up from one exposure to the next.
 Star asteroid(int exposure) {
-  return {180.4 + 44 * exposure, 420.7 - 12 * exposure, 2000};
+  return {230.4 + 56 * exposure, 540.7 - 15 * exposure, 2000};
 }
 
 std::vector<Star> field(Random& random) {
   std::vector<Star> stars;
-  while (stars.size() < 900) {
+  while (stars.size() < 1400) {
     // Faint stars are far more numerous than bright ones.
     const double magnitude = std::log10(1 + random.uniform() * (std::pow(10.0, 0.3 * 8) - 1)) / 0.3;
-    const Star star{random.uniform(-40, 850), random.uniform(-40, 650),
+    const Star star{random.uniform(-40, 1080), random.uniform(-40, 820),
                     40000 * std::pow(10.0, -0.4 * magnitude)};
     // Keep the surroundings of the reference star and the variable star clear, so both are easy to
     // find and to mark.
@@ -97,7 +99,7 @@ class Frame {
     for (int y = 0; y < e_.height; ++y) {
       auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
       for (int x = 0; x < e_.width; ++x) {
-        const double sky = e_.background + 6.0 * (x + e_.sky_left) / 800.0 + 3.0 * (y + e_.sky_top) / 600.0;
+        const double sky = e_.background + 6.0 * (x + e_.sky_left) / 1024.0 + 3.0 * (y + e_.sky_top) / 768.0;
         const double signal = light_[size_t(y) * e_.width + x];
         const double noisy = sky + signal + random.normal() * std::sqrt(4.0 + 0.35 * (sky + signal));
         const int grey = std::clamp(int(std::lround(noisy)), 0, 255);
@@ -121,8 +123,9 @@ struct Extents {
   int left = 1 << 30, right = 1 << 30, top = 1 << 30, base = 1 << 30;
 };
 
+// The set mixes the kinds a camera or an archive gives: the third image is a bitmap.
 QString image_name(int index) {
-  return QString("demo_%1.jpg").arg(index + 1);
+  return QString("demo_%1.%2").arg(index + 1).arg(index == 2 ? "bmp" : "jpg");
 }
 
 bool write_alignment_file(const QString& path, const Extents& extents) {
@@ -160,7 +163,10 @@ int main(int argc, char** argv) {
     frame.add({variable.x, variable.y, variable.flux * variable_factor[i]});
     frame.add(asteroid(int(i)));
     const QString path = folder + "/" + image_name(int(i));
-    if (!frame.develop(random).save(path, "JPG", 92)) {
+    const QImage picture = frame.develop(random);
+    const bool saved = path.endsWith(".bmp") ? picture.convertToFormat(QImage::Format_Grayscale8).save(path, "BMP")
+                                             : picture.save(path, "JPG", 92);
+    if (!saved) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       return 1;
     }
