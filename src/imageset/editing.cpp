@@ -1,9 +1,59 @@
 // Deleting images, moving them up and down in the list, and choosing one with the right button.
 
 #include "main/tovra_form.h"
+#include "pictures/pictures.h"
+#include "platform/image_list_box.h"
 
-void Ttovra_form::delete_images(bool) {}
-void Ttovra_form::delete_buttonClick() {}
+namespace {
+
+// The last record of the load-order chain starting at `first`, or null.
+t_picture* last_loaded(t_picture* first) {
+  while (first && first->next) first = first->next;
+  return first;
+}
+
+}  // namespace
+
+void Ttovra_form::delete_images(bool all) {
+  if (playback.slide_show) return;
+  if (!all && image_list_box->sel_count() == 0) return;
+
+  bool current_deleted = false;
+  const int entries = image_list_box->count();
+  for (int i = 0; i < entries; ++i) {
+    if (!all && !image_list_box->item(i)->isSelected()) continue;
+    t_picture* record = record_at(i);
+    if (record == set.first_picture) set.first_picture = record->next;
+    if (record == first_aligned) first_aligned = record->next_aligned;
+    if (record == last_aligned) last_aligned = record->prev_aligned;
+    if (record == set.current_picture) current_deleted = true;
+    // A point must never be stored into a record that has left the set.
+    if (record == capture.target_picture) capture.target_picture = nullptr;
+    unlink_picture(record);
+    delete record;
+    --set.image_count;
+  }
+  if (all) {
+    image_list_box->clear();
+  } else {
+    for (QListWidgetItem* entry : image_list_box->selectedItems()) delete entry;
+  }
+
+  if (set.image_count == 0) {
+    set.current_index = -1;
+    set.current_picture = nullptr;
+    set.first_picture = nullptr;
+  } else if (set.current_index >= set.image_count) {
+    set.current_index = set.image_count - 1;
+    set.current_picture = record_at(set.current_index);
+  } else if (current_deleted) {
+    // With no current entry (an open operation stopped part way) the newest surviving record
+    // takes its place, as it would after an open.
+    set.current_picture = set.current_index != -1 ? record_at(set.current_index) : last_loaded(set.first_picture);
+  }
+}
+
+void Ttovra_form::delete_buttonClick() { delete_images(false); }
 void Ttovra_form::up_buttonClick() {}
 void Ttovra_form::down_buttonClick() {}
 void Ttovra_form::image_list_boxMouseDown(Qt::MouseButton, QPoint) {}
