@@ -5,47 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "main/tovra_form.h"
-#include "pictures/pictures.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
+#include "form_fixture.h"
 #include "platform/interval_timer.h"
-#include "scripted_dialogs.h"
-#include "test_support.h"
 
 namespace {
-
-// A window holding `images` pictures; picture i is 10 + i pixels wide, so the canvas tells which
-// one it shows.
-struct Fixture {
-  QTemporaryDir dir;
-  ScriptedDialogs dialogs;
-  Ttovra_form form;
-
-  explicit Fixture(int images) {
-    QStringList files;
-    for (int i = 0; i < images; ++i)
-      files << write_picture(dir.filePath(QString("p%1.bmp").arg(i)), 10 + i, 8);
-    if (images == 0) return;
-    dialogs.open_answers << files;
-    form.add_buttonClick();
-  }
-  // Makes entry `index` current, as a click on the list does.
-  void click_entry(int index) {
-    form.image_list_box->setCurrentRow(index);
-    form.image_list_boxClick();
-  }
-  int shown_entry() const { return form.Image_canvas->picture().width() - 10; }
-  QList<int> selected_rows() const {
-    QList<int> rows;
-    for (int i = 0; i < form.image_list_box->count(); ++i)
-      if (form.image_list_box->item(i)->isSelected()) rows << i;
-    return rows;
-  }
-};
 
 enum class Start { stopped, forwards, backwards, without_steps };
 
@@ -56,7 +21,7 @@ void enter(Ttovra_form& form, Start start) {
   if (start == Start::backwards) form.animate_left_button->click();
 }
 
-void fire(Fixture& f, const QString& event) {
+void fire(FormFixture& f, const QString& event) {
   Ttovra_form& form = f.form;
   if (event == ">>") form.animate_right_button->click();
   if (event == "<<") form.animate_left_button->click();
@@ -168,7 +133,7 @@ void PlaybackTest::transitions() {
   QFETCH(int, shown);
   QFETCH(QString, message);
 
-  Fixture f(3);
+  FormFixture f(3);
   Ttovra_form& form = f.form;
   f.click_entry(1);
   t_picture* const current = form.set.current_picture;
@@ -186,7 +151,7 @@ void PlaybackTest::transitions() {
   QCOMPARE(form.image_timer->running(), ticking);
   QCOMPARE(form.image_list_box->isEnabled(), !slide_show);
   QCOMPARE(form.set.current_index, shown);
-  QCOMPARE(f.shown_entry(), shown);
+  QCOMPARE(f.shown_picture(), shown);
   QCOMPARE(form.set.current_picture, current);  // steps never change the current record
   if (message.isEmpty()) {
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -216,7 +181,7 @@ void PlaybackTest::stepping_wraps() {
   QFETCH(int, from);
   QFETCH(QString, button);
   QFETCH(int, reached);
-  Fixture f(images);
+  FormFixture f(images);
   f.form.image_list_box->setCurrentRow(images - 1);  // the focused entry, which a step leaves alone
   f.form.set.current_index = from;
   f.form.Image_canvas->set_picture({});
@@ -224,13 +189,13 @@ void PlaybackTest::stepping_wraps() {
   fire(f, button);
 
   QCOMPARE(f.form.set.current_index, reached);
-  QCOMPARE(f.shown_entry(), reached);
+  QCOMPARE(f.shown_picture(), reached);
   QCOMPARE(f.selected_rows(), QList<int>{reached});
   QCOMPARE(f.form.image_list_box->item_index(), images - 1);
 }
 
 void PlaybackTest::no_images_no_playback() {
-  Fixture f(0);
+  FormFixture f(0);
   Ttovra_form& form = f.form;
   form.interval_edit->setText("");  // would fail the conversion, were it reached
   for (QPushButton* button : {form.animate_left_button, form.picture_left_button, form.picture_right_button,
@@ -249,7 +214,7 @@ void PlaybackTest::no_images_no_playback() {
 }
 
 void PlaybackTest::msec_check_applies_at_the_next_start() {
-  Fixture f(2);
+  FormFixture f(2);
   Ttovra_form& form = f.form;
   form.interval_edit->setText("2");
   form.animate_right_button->click();
@@ -264,7 +229,7 @@ void PlaybackTest::msec_check_applies_at_the_next_start() {
 }
 
 void PlaybackTest::interval_field_rewrites_other_text() {
-  Fixture f(0);
+  FormFixture f(0);
   QLineEdit* field = f.form.interval_edit;
   field->clear();
   QCOMPARE(field->text(), QString());
@@ -277,7 +242,7 @@ void PlaybackTest::interval_field_rewrites_other_text() {
 }
 
 void PlaybackTest::real_timer_steps_in_the_direction_chosen() {
-  Fixture f(3);
+  FormFixture f(3);
   Ttovra_form& form = f.form;
   f.click_entry(1);
   form.msec_check->setChecked(true);
@@ -288,7 +253,7 @@ void PlaybackTest::real_timer_steps_in_the_direction_chosen() {
   form.stop_button->click();
   const int steps = int(ticks.count());
   QCOMPARE(form.set.current_index, ((1 - steps) % 3 + 3) % 3);
-  QCOMPARE(f.shown_entry(), form.set.current_index);
+  QCOMPARE(f.shown_picture(), form.set.current_index);
   QTest::qWait(20);  // nothing further arrives once stopped
   QCOMPARE(int(ticks.count()), steps);
 }
