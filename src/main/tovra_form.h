@@ -158,6 +158,7 @@ class Ttovra_form : public QMainWindow {
   void up_buttonClick();
   void down_buttonClick();
   void image_list_boxMouseDown(Qt::MouseButton button, QPoint position);
+  void move_selected(int step);  // up (-1) or down (+1), for the two buttons above
 
   // Stepping and playback (playback/).
   void parse_interval();
