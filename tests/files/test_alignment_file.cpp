@@ -111,6 +111,7 @@ class AlignmentFileTest : public QObject {
   void missing_file_is_reported();
   void failed_save_keeps_the_old_file();
   void refusals_during_playback();
+  void demo_set_opens_cut();
 };
 
 void AlignmentFileTest::save_writes_the_layout_and_replaces_a_longer_file() {
@@ -413,6 +414,18 @@ void AlignmentFileTest::refusals_during_playback() {
   QCOMPARE(form.default_y, 240);
   QCOMPARE(form.set.image_count, 1);
   form.playback.slide_show = false;
+}
+
+void AlignmentFileTest::demo_set_opens_cut() {
+  // The run command's demo: its stored directory does not exist, so the images beside it are read.
+  ScriptedDialogs dialogs;
+  Ttovra_form form(QStringList{source_path("examples/demo/demo.tvr")});
+  QCOMPARE(dialogs.messages.size(), 0);
+  QCOMPARE(form.set.image_dir, source_path("examples/demo/"));
+  QCOMPARE(aligned_order(), (QStringList{"demo_1.jpg", "demo_2.jpg", "demo_3.bmp", "demo_4.jpg"}));
+  for (const t_picture* r = form.set.first_picture; r; r = r->next)
+    QCOMPARE(r->picture->raster().size(), QSize(1006, 753));
+  QCOMPARE(form.set.current_index, 3);
 }
 
 QTEST_MAIN(AlignmentFileTest)
