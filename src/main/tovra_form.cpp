@@ -97,7 +97,10 @@ void Ttovra_form::create_controls() {
 void Ttovra_form::create_playback_controls() {
   lower_panel = make_panel(centralWidget(), QRect(0, 448, 521, 40));
   interval_label = new QLabel("Interval", lower_panel);
-  interval_label->setGeometry(8, 11, 40, 13);
+  interval_label->setGeometry(6, 11, 42, 14);
+  QFont label_font = interval_label->font();
+  label_font.setPixelSize(11);  // fits the label's place before the check box
+  interval_label->setFont(label_font);
   msec_check = new QCheckBox("msecs", lower_panel);
   msec_check->setGeometry(48, 15, 57, 17);
   interval_edit = new QLineEdit("1", lower_panel);
@@ -147,6 +150,8 @@ void Ttovra_form::create_tool_buttons() {
     button->setFocusPolicy(Qt::NoFocus);
     *spec.button = button;
   }
+  // The cursor button shows the 23 x 23 glyphs of the two cursors, as large as the button allows.
+  cursor_button->setIconSize(QSize(20, 20));
 }
 
 void Ttovra_form::create_menus() {
