@@ -28,6 +28,7 @@ class t_picture;
 namespace tovra {
 class HelpViewer;
 class ImageCanvas;
+class IniFile;
 class ImageListBox;
 class IntervalTimer;
 class KeyPreviewFilter;
@@ -198,6 +199,7 @@ class Ttovra_form : public QMainWindow {
   void write_buttonClick();
   void read_file(const QString& file_name);
   void export_buttonClick();
+  void read_pictures(const tovra::IniFile& ini, const QString& dir, int last);
 
   // The record of list entry `index`.
   t_picture* record_at(int index) const;
