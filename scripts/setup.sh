@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev
   libturbojpeg0-dev libsimpleini-dev
+  libfontconfig-dev libfreetype-dev fonts-urw-base35
   xvfb xauth xdotool imagemagick
 )
 
