@@ -9,6 +9,7 @@ packages=(
   libturbojpeg0-dev libsimpleini-dev
   libfontconfig-dev libfreetype-dev fonts-urw-base35
   xvfb xauth xdotool imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -103,6 +103,11 @@ QImage decode_dib(ByteView header, ByteView bits) {
     return image;
   }
   if (bits.size() < d.bits_size) throw PictureError("a bitmap's rows are shorter than its size");
+  // A run-length encoded bitmap gives at most 255 pixels for two bytes; a larger size is a lie
+  // that would only cost memory.
+  const qint64 rows = d.height < 0 ? -d.height : d.height;
+  if (!d.bits_size && d.width * rows > qint64(bits.size()) * 128 + 65536)
+    throw PictureError("a compressed bitmap is larger than its data can fill");
   const qsizetype bits_used = d.bits_size ? qsizetype(d.bits_size) : bits.size();
   QByteArray file(14, '\0');
   file[0] = 'B';

@@ -123,8 +123,10 @@ void GdiCanvas::draw_open(const QPainterPath& path) {
 }
 
 void GdiCanvas::stroke(const QPainterPath& path) {
-  const QPen pen = dc.qt_pen();
+  QPen pen = dc.qt_pen();
   if (pen.style() == Qt::NoPen) return;
+  // No pen needs to be wider than the picture.
+  pen.setWidthF(std::min(pen.widthF(), 2.0 * std::max(size_.width(), size_.height())));
   // A pen is centred on the middle of the pixels its coordinates name, half a pixel in; a pen of
   // a pixel or less draws whole pixels, as the device's own hairlines do.
   if (pen.widthF() > 1.5) return painter_.strokePath(path.translated(0.5, 0.5), pen);
