@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev
-  libturbojpeg0-dev libsimpleini-dev
+  libturbojpeg0-dev libsimpleini-dev libjpeg-turbo-progs
   libfontconfig-dev libfreetype-dev fonts-urw-base35
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick x11-utils
+  xdg-utils
   clang libclang-rt-14-dev
 )
 
