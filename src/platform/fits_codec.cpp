@@ -145,18 +145,34 @@ QByteArray whole_blocks(const QByteArray& bytes) {
   return padded;
 }
 
-// Throws unless the first `plane_bytes` bytes of the current HDU's data lie within the file.
-void check_data_present(fitsfile* file, qint64 file_size, qint64 plane_bytes) {
+// Where the current HDU's data start in the file; throws unless the first `plane_bytes` bytes of
+// them lie within its `file_size` bytes.
+qint64 data_start(fitsfile* file, qint64 file_size, qint64 plane_bytes) {
   int status = 0;
-  if (fits_is_compressed_image(file, &status)) return;  // the data lie in a table cfitsio checks
-  LONGLONG header_start = 0, data_start = 0, data_end = 0;
-  fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
+  LONGLONG header_start = 0, start = 0, end = 0;
+  fits_get_hduaddrll(file, &header_start, &start, &end, &status);
   FitsFile::check(status);
-  if (data_start + plane_bytes > file_size)
+  if (start + plane_bytes > file_size)
     throw PictureError(QString("the FITS file is cut short: its image needs %1 bytes, the file has %2")
-                           .arg(data_start + plane_bytes)
+                           .arg(start + plane_bytes)
                            .arg(file_size)
                            .toStdString());
+  return start;
+}
+
+// Reads the stored values of the first plane through cfitsio, for images it must decompress.
+void read_compressed(fitsfile* file, const std::vector<LONGLONG>& axes, int datatype, PictureData& data) {
+  int status = 0;
+  data.allocate();
+  fits_set_bscale(file, 1.0, 0.0, &status);
+  FitsFile::check(status);
+  std::vector<LONGLONG> first(axes.size(), 1);
+  for (int row = 1; row <= data.height; ++row) {
+    if (axes.size() > 1) first[1] = row;
+    fits_read_pixll(file, datatype, first.data(), data.width, nullptr, data.row(data.height - row), nullptr,
+                    &status);
+    FitsFile::check(status);
+  }
 }
 
 }  // namespace
@@ -183,7 +199,6 @@ std::unique_ptr<PictureData> decode_fits(const QByteArray& original) {
   check_picture_size(width, height);
   data->width = int(width);
   data->height = int(height);
-  check_data_present(file.get(), original.size(), width * height * sample_bytes(codes.type));
   data->bzero = read_double_key(file.get(), "BZERO", 0);
   data->bscale = read_double_key(file.get(), "BSCALE", 1);
   if (data->bscale == 0 || !std::isfinite(data->bscale) || !std::isfinite(data->bzero))
@@ -195,18 +210,18 @@ std::unique_ptr<PictureData> decode_fits(const QByteArray& original) {
     FitsFile::check(status);
   }
   data->fits.cards = header_cards(file.get());
-  data->allocate();
 
-  // The stored values themselves: the physical scaling is kept beside them.
-  fits_set_bscale(file.get(), 1.0, 0.0, &status);
-  FitsFile::check(status);
-  std::vector<LONGLONG> first(axes.size(), 1);
-  for (int row = 1; row <= data->height; ++row) {
-    if (axes.size() > 1) first[1] = row;
-    fits_read_pixll(file.get(), codes.datatype, first.data(), width, nullptr, data->row(data->height - row),
-                    nullptr, &status);
-    FitsFile::check(status);
+  if (fits_is_compressed_image(file.get(), &status)) {
+    read_compressed(file.get(), axes, codes.datatype, *data);
+    return data;
   }
+  FitsFile::check(status);
+  // An uncompressed image is used where it lies in the file's bytes, which the picture keeps
+  // anyway: no copy of the data is made.
+  data->offset = data_start(file.get(), original.size(), width * height * sample_bytes(codes.type));
+  data->storage = bytes;
+  data->big_endian = true;
+  data->bottom_up = true;
   return data;
 }
 
@@ -268,10 +283,15 @@ QByteArray encode_fits(const PictureData& data) {
   fits_set_bscale(file.get(), 1.0, 0.0, &status);
   FitsFile::check(status);
   LONGLONG first[2] = {1, 1};
+  std::vector<unsigned char> native(size_t(data.row_bytes()));
   for (int row = 1; row <= data.height; ++row) {
     first[1] = row;
-    fits_write_pixll(file.get(), datatype_of(data.type), first, data.width,
-                     const_cast<unsigned char*>(data.row(data.height - row)), &status);
+    with_samples(data, [&](auto access) {
+      for (qint64 i = 0; i < data.width; ++i)
+        SampleAccess<typename decltype(access)::type, false>::store(
+            native.data(), i, access.load(data.row(data.height - row), i));
+    });
+    fits_write_pixll(file.get(), datatype_of(data.type), first, data.width, native.data(), &status);
     FitsFile::check(status);
   }
   LONGLONG header_start = 0, data_start = 0, data_end = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/deep_images.h"
 #include "platform/fits_codec.h"
+#include "platform/huge_pages.h"
 #include "platform/picture_decoders.h"
 #include "platform/stretch.h"
 
@@ -95,10 +96,32 @@ QByteArray read_whole_file(const QString& path) {
   if (!file.open(QIODevice::ReadOnly))
     throw PictureError(
         QString("Cannot open the image file %1: %2").arg(path, file.errorString()).toStdString());
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
+  const auto fail = [&] {
     throw PictureError(
         QString("Cannot read the image file %1: %2").arg(path, file.errorString()).toStdString());
+  };
+  // A regular file is read in one piece into memory given huge pages; anything else as it comes.
+  const qint64 size = file.size();
+  if (file.isSequential() || size <= 0) {
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) fail();
+    return bytes;
+  }
+  QByteArray bytes;
+  try {
+    bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
+  } catch (const std::bad_alloc&) {
+    throw PictureError(QString("Not enough memory to read the image file %1").arg(path).toStdString());
+  }
+  advise_huge_pages(bytes.data(), bytes.size());
+  qint64 done = 0;
+  while (done < size) {
+    const qint64 got = file.read(bytes.data() + done, size - done);
+    if (got < 0) fail();
+    if (got == 0) break;  // the file became shorter while it was read
+    done += got;
+  }
+  bytes.truncate(qsizetype(done));
   return bytes;
 }
 

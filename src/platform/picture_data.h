@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QRect>
 #include <QStringList>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace tovra {
@@ -37,17 +39,58 @@ struct PictureData {
   double bscale = 1;
   bool has_blank = false;  // integer FITS data: the stored value that marks a pixel with no data
   qint64 blank = 0;
-  FitsHeader fits;                           // empty cards for PNG and TIFF
-  std::unique_ptr<unsigned char[]> samples;  // width * height * channels samples, rows from the top
+  FitsHeader fits;  // empty cards for PNG and TIFF
 
-  // Allocates the samples (uninitialised) for the current type and size.
+  // The samples, width * height * channels of them, interleaved by pixel.  A FITS image is used
+  // in place in the file's own bytes: big-endian, bottom row first, from `offset`.
+  QByteArray storage;
+  qint64 offset = 0;
+  bool big_endian = false;
+  bool bottom_up = false;
+
+  // Gives the data storage of its own (uninitialised, native byte order, top row first) for the
+  // current type and size.
   void allocate();
   qint64 sample_count() const { return qint64(width) * height * channels; }
   qint64 row_bytes() const { return qint64(width) * channels * sample_bytes(type); }
-  unsigned char* row(int y) { return samples.get() + y * row_bytes(); }
-  const unsigned char* row(int y) const { return samples.get() + y * row_bytes(); }
+  // The stored samples of row `y`, counted from the top.
+  const unsigned char* row(int y) const {
+    return reinterpret_cast<const unsigned char*>(storage.constData()) + offset +
+           (bottom_up ? height - 1 - y : y) * row_bytes();
+  }
+  unsigned char* row(int y) {
+    return reinterpret_cast<unsigned char*>(storage.data()) + offset +
+           (bottom_up ? height - 1 - y : y) * row_bytes();
+  }
   // The physical value of channel `c` of pixel (x, y), y from the top; NaN for a pixel with no data.
   double value(int x, int y, int c = 0) const;
+};
+
+// Reads and writes samples of type T stored in native or big-endian byte order.
+template <typename T, bool BigEndian>
+struct SampleAccess {
+  using type = T;
+  static T load(const unsigned char* row, qint64 i) {
+    T v;
+    std::memcpy(&v, row + i * qint64(sizeof(T)), sizeof(T));
+    if constexpr (BigEndian) v = swapped(v);
+    return v;
+  }
+  static void store(unsigned char* row, qint64 i, T v) {
+    if constexpr (BigEndian) v = swapped(v);
+    std::memcpy(row + i * qint64(sizeof(T)), &v, sizeof(T));
+  }
+  static T swapped(T v) {
+    if constexpr (sizeof(T) == 1) {
+      return v;
+    } else if constexpr (sizeof(T) == 2) {
+      return std::bit_cast<T>(__builtin_bswap16(std::bit_cast<std::uint16_t>(v)));
+    } else if constexpr (sizeof(T) == 4) {
+      return std::bit_cast<T>(__builtin_bswap32(std::bit_cast<std::uint32_t>(v)));
+    } else {
+      return std::bit_cast<T>(__builtin_bswap64(std::bit_cast<std::uint64_t>(v)));
+    }
+  }
 };
 
 // Calls `f` with a value of the C++ type that stores samples of `type`.
@@ -68,6 +111,16 @@ decltype(auto) with_sample_type(SampleType type, F&& f) {
       break;
   }
   return f(double{});
+}
+
+// Calls `f` with the SampleAccess for `data`'s sample type and byte order.
+template <typename F>
+decltype(auto) with_samples(const PictureData& data, F&& f) {
+  return with_sample_type(data.type, [&](auto sample) -> decltype(auto) {
+    using T = decltype(sample);
+    if (data.big_endian) return f(SampleAccess<T, true>{});
+    return f(SampleAccess<T, false>{});
+  });
 }
 
 // A new picture data of `area`'s size whose pixel (i, j) is `data`'s pixel (area.left + i,

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
+#include "platform/huge_pages.h"
 #include "platform/picture.h"
 
 namespace tovra {
@@ -39,16 +42,31 @@ bool is_sample(const PictureData& data, T stored) {
 }
 
 // The least and greatest stored values over every shown channel of every pixel with data.
-template <typename T>
+template <typename Access, typename T = typename Access::type>
 bool stored_range(const PictureData& data, T& lo, T& hi) {
   const int channels = shown_channels(data);
+  const qint64 row_samples = qint64(data.width) * data.channels;
+  if (std::is_integral_v<T> && !data.has_blank && data.channels == 1) {
+    // The common case of a camera frame, kept simple enough to be vectorised.
+    lo = std::numeric_limits<T>::max();
+    hi = std::numeric_limits<T>::lowest();
+    for (int y = 0; y < data.height; ++y) {
+      const unsigned char* row = data.row(y);
+      for (qint64 i = 0; i < row_samples; ++i) {
+        const T v = Access::load(row, i);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    }
+    return true;
+  }
   bool any = false;
   lo = hi = T{};
   for (int y = 0; y < data.height; ++y) {
-    const T* p = reinterpret_cast<const T*>(data.row(y));
-    for (qint64 i = 0; i < qint64(data.width) * data.channels; i += data.channels) {
+    const unsigned char* row = data.row(y);
+    for (qint64 i = 0; i < row_samples; i += data.channels) {
       for (int c = 0; c < channels; ++c) {
-        const T v = p[i + c];
+        const T v = Access::load(row, i + c);
         if (!is_sample(data, v)) continue;
         if (!any) lo = hi = v, any = true;
         lo = std::min(lo, v);
@@ -60,17 +78,19 @@ bool stored_range(const PictureData& data, T& lo, T& hi) {
 }
 
 // Stored values of an even spread of about 2^18 pixels, those with data only.
-template <typename T>
+template <typename Access>
 std::vector<double> sample_values(const PictureData& data) {
   const qint64 pixels = qint64(data.width) * data.height;
   const qint64 step = std::max<qint64>(1, pixels / (1 << 18));
   const int channels = shown_channels(data);
-  const T* p = reinterpret_cast<const T*>(data.samples.get());
   std::vector<double> sample;
   sample.reserve(size_t(pixels / step + 1) * channels);
-  for (qint64 i = 0; i < pixels; i += step)
+  for (qint64 i = 0; i < pixels; i += step) {
+    const unsigned char* row = data.row(int(i / data.width));
+    const qint64 at = (i % data.width) * data.channels;
     for (int c = 0; c < channels; ++c)
-      if (const T v = p[i * data.channels + c]; is_sample(data, v)) sample.push_back(double(v));
+      if (const auto v = Access::load(row, at + c); is_sample(data, v)) sample.push_back(double(v));
+  }
   return sample;
 }
 
@@ -83,12 +103,13 @@ double median_of(std::vector<double>& values) {
 }  // namespace
 
 Stretch auto_stretch(const PictureData& data) {
-  return with_sample_type(data.type, [&](auto sample_type) {
-    using T = decltype(sample_type);
+  return with_samples(data, [&](auto access) {
+    using Access = decltype(access);
+    using T = typename Access::type;
     Stretch stretch;
     T lo_stored, hi_stored;
-    if (!stored_range<T>(data, lo_stored, hi_stored)) return stretch;
-    std::vector<double> sample = sample_values<T>(data);
+    if (!stored_range<Access>(data, lo_stored, hi_stored)) return stretch;
+    std::vector<double> sample = sample_values<Access>(data);
     if (sample.empty()) return stretch;
 
     const double a = double(lo_stored) * data.bscale + data.bzero;
@@ -114,23 +135,31 @@ Stretch auto_stretch(const PictureData& data) {
 
 namespace {
 
-// A table from a stored value (offset so that the least one is index 0) to its shown grey, for
-// sample types of at most 16 bits.
-template <typename T>
-std::vector<uchar> stored_value_table(const PictureData& data, const Stretch& stretch) {
-  constexpr qint64 first = std::numeric_limits<T>::min();
-  constexpr qint64 count = qint64(std::numeric_limits<T>::max()) - first + 1;
+QRgb grey_pixel(int grey) {
+  return 0xff000000u | 0x010101u * unsigned(grey);
+}
+
+// For samples of one or two bytes: a table from the sample's bytes, read as a native unsigned
+// number whatever the stored byte order, to its shown grey.
+template <typename Access>
+std::vector<uchar> pattern_table(const PictureData& data, const Stretch& stretch) {
+  using T = typename Access::type;
+  constexpr qint64 count = qint64(1) << (8 * sizeof(T));
   std::vector<uchar> table(count);
-  for (qint64 i = 0; i < count; ++i) {
-    const qint64 stored = first + i;
-    if (data.has_blank && stored == data.blank) continue;
-    table[i] = uchar(std::lround(stretch.shown(double(stored) * data.bscale + data.bzero) * 255));
+  for (qint64 pattern = 0; pattern < count; ++pattern) {
+    unsigned char bytes[sizeof(T)];
+    const auto native = static_cast<std::make_unsigned_t<T>>(pattern);
+    std::memcpy(bytes, &native, sizeof(T));
+    const T stored = Access::load(bytes, 0);
+    if (!is_sample(data, stored)) continue;
+    table[size_t(pattern)] =
+        uchar(std::lround(stretch.shown(double(stored) * data.bscale + data.bzero) * 255));
   }
   return table;
 }
 
-// A table from the normalised value (physical - low) / (high - low), in steps of 2^-18, to its
-// shown grey, for wider and floating point samples.
+// For wider and floating point samples: a table from the normalised value (physical - low) /
+// (high - low), in steps of 2^-18, to its shown grey.
 constexpr int normalised_steps = 1 << 18;
 
 std::vector<uchar> normalised_table(const Stretch& stretch) {
@@ -141,46 +170,69 @@ std::vector<uchar> normalised_table(const Stretch& stretch) {
   return table;
 }
 
-template <typename T>
-QImage render_typed(const PictureData& data, const Stretch& stretch) {
-  QImage image(data.width, data.height, QImage::Format_RGB32);
-  if (image.isNull()) throw PictureError("not enough memory for the picture");
-  constexpr bool narrow = sizeof(T) <= 2 && std::is_integral_v<T>;
-  std::vector<uchar> table;
-  if constexpr (narrow)
-    table = stored_value_table<T>(data, stretch);
-  else
-    table = normalised_table(stretch);
-  const qint64 offset = narrow ? -qint64(std::numeric_limits<T>::min()) : 0;
-  const double scale = data.bscale / (stretch.high - stretch.low) * normalised_steps;
-  const double shift = (data.bzero - stretch.low) / (stretch.high - stretch.low) * normalised_steps;
-  const auto grey = [&](T v) -> int {
-    if constexpr (narrow) {
-      return table[size_t(qint64(v) + offset)];
-    } else {
-      if (!is_sample(data, v)) return 0;
-      const double at = double(v) * scale + shift;
-      return table[size_t(std::clamp(at, 0.0, double(normalised_steps)))];
+template <typename Access>
+void render_narrow(const PictureData& data, const Stretch& stretch, QImage& image) {
+  using T = typename Access::type;
+  using Pattern = std::make_unsigned_t<T>;
+  const std::vector<uchar> greys = pattern_table<Access>(data, stretch);
+  if (data.channels == 1) {
+    std::vector<QRgb> table(greys.size());
+    std::transform(greys.begin(), greys.end(), table.begin(), grey_pixel);
+    for (int y = 0; y < data.height; ++y) {
+      const unsigned char* s = data.row(y);
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < data.width; ++x) line[x] = table[SampleAccess<Pattern, false>::load(s, x)];
     }
-  };
+    return;
+  }
   for (int y = 0; y < data.height; ++y) {
-    const T* s = reinterpret_cast<const T*>(data.row(y));
+    const unsigned char* s = data.row(y);
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    if (data.channels == 1) {
-      for (int x = 0; x < data.width; ++x) line[x] = 0xff000000u | 0x010101u * unsigned(grey(s[x]));
-    } else {
-      for (int x = 0; x < data.width; ++x, s += data.channels)
-        line[x] = qRgb(grey(s[0]), grey(s[1]), grey(s[2]));
+    for (qint64 x = 0; x < data.width; ++x) {
+      const auto at = [&](int c) {
+        return greys[SampleAccess<Pattern, false>::load(s, x * data.channels + c)];
+      };
+      line[x] = qRgb(at(0), at(1), at(2));
     }
   }
-  return image;
+}
+
+template <typename Access>
+void render_wide(const PictureData& data, const Stretch& stretch, QImage& image) {
+  const std::vector<uchar> table = normalised_table(stretch);
+  const double scale = data.bscale / (stretch.high - stretch.low) * normalised_steps;
+  const double shift = (data.bzero - stretch.low) / (stretch.high - stretch.low) * normalised_steps;
+  const auto grey = [&](const unsigned char* s, qint64 i) -> int {
+    const auto v = Access::load(s, i);
+    if (!is_sample(data, v)) return 0;
+    return table[size_t(std::clamp(double(v) * scale + shift, 0.0, double(normalised_steps)))];
+  };
+  for (int y = 0; y < data.height; ++y) {
+    const unsigned char* s = data.row(y);
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (qint64 x = 0; x < data.width; ++x) {
+      const qint64 i = x * data.channels;
+      line[x] =
+          data.channels == 1 ? grey_pixel(grey(s, i)) : qRgb(grey(s, i), grey(s, i + 1), grey(s, i + 2));
+    }
+  }
 }
 
 }  // namespace
 
 QImage render_stretched(const PictureData& data, const Stretch& stretch) {
-  return with_sample_type(data.type,
-                          [&](auto sample) { return render_typed<decltype(sample)>(data, stretch); });
+  QImage image(data.width, data.height, QImage::Format_RGB32);
+  if (image.isNull()) throw PictureError("not enough memory for the picture");
+  advise_huge_pages(image.bits(), image.sizeInBytes());
+  with_samples(data, [&](auto access) {
+    using Access = decltype(access);
+    using T = typename Access::type;
+    if constexpr (std::is_integral_v<T> && sizeof(T) <= 2)
+      render_narrow<Access>(data, stretch, image);
+    else
+      render_wide<Access>(data, stretch, image);
+  });
+  return image;
 }
 
 }  // namespace tovra
