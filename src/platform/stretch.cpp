@@ -41,57 +41,62 @@ bool is_sample(const PictureData& data, T stored) {
   }
 }
 
-// The least and greatest stored values over every shown channel of every pixel with data.
+// What the stretch is computed from: the least and greatest stored values over every shown
+// channel of every pixel with data, and the stored values of an even spread of about 2^18 pixels
+// with data.  One pass over the rows, so that the sample is taken from rows already in the cache.
+template <typename T>
+struct Measures {
+  bool any = false;
+  T lo{}, hi{};
+  std::vector<double> sample;
+};
+
 template <typename Access, typename T = typename Access::type>
-bool stored_range(const PictureData& data, T& lo, T& hi) {
+void row_range(const PictureData& data, const unsigned char* row, Measures<T>& m) {
   const int channels = shown_channels(data);
   const qint64 row_samples = qint64(data.width) * data.channels;
   if (std::is_integral_v<T> && !data.has_blank && data.channels == 1) {
     // The common case of a camera frame, kept simple enough to be vectorised.
-    lo = std::numeric_limits<T>::max();
-    hi = std::numeric_limits<T>::lowest();
-    for (int y = 0; y < data.height; ++y) {
-      const unsigned char* row = data.row(y);
-      for (qint64 i = 0; i < row_samples; ++i) {
-        const T v = Access::load(row, i);
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-      }
+    T lo = std::numeric_limits<T>::max(), hi = std::numeric_limits<T>::lowest();
+    for (qint64 i = 0; i < row_samples; ++i) {
+      const T v = Access::load(row, i);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
     }
-    return true;
+    if (!m.any) m.lo = lo, m.hi = hi, m.any = true;
+    m.lo = std::min(m.lo, lo);
+    m.hi = std::max(m.hi, hi);
+    return;
   }
-  bool any = false;
-  lo = hi = T{};
-  for (int y = 0; y < data.height; ++y) {
-    const unsigned char* row = data.row(y);
-    for (qint64 i = 0; i < row_samples; i += data.channels) {
-      for (int c = 0; c < channels; ++c) {
-        const T v = Access::load(row, i + c);
-        if (!is_sample(data, v)) continue;
-        if (!any) lo = hi = v, any = true;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-      }
+  for (qint64 i = 0; i < row_samples; i += data.channels) {
+    for (int c = 0; c < channels; ++c) {
+      const T v = Access::load(row, i + c);
+      if (!is_sample(data, v)) continue;
+      if (!m.any) m.lo = m.hi = v, m.any = true;
+      m.lo = std::min(m.lo, v);
+      m.hi = std::max(m.hi, v);
     }
   }
-  return any;
 }
 
-// Stored values of an even spread of about 2^18 pixels, those with data only.
-template <typename Access>
-std::vector<double> sample_values(const PictureData& data) {
-  const qint64 pixels = qint64(data.width) * data.height;
-  const qint64 step = std::max<qint64>(1, pixels / (1 << 18));
+template <typename Access, typename T = typename Access::type>
+Measures<T> measure(const PictureData& data) {
+  Measures<T> m;
+  const int row_step = std::max(1, data.height / 512), column_step = std::max(1, data.width / 512);
   const int channels = shown_channels(data);
-  std::vector<double> sample;
-  sample.reserve(size_t(pixels / step + 1) * channels);
-  for (qint64 i = 0; i < pixels; i += step) {
-    const unsigned char* row = data.row(int(i / data.width));
-    const qint64 at = (i % data.width) * data.channels;
-    for (int c = 0; c < channels; ++c)
-      if (const auto v = Access::load(row, at + c); is_sample(data, v)) sample.push_back(double(v));
+  m.sample.reserve(size_t(data.height / row_step + 1) * (data.width / column_step + 1) * channels);
+  for (int y = 0; y < data.height; ++y) {
+    const unsigned char* row = data.row(y);
+    row_range<Access>(data, row, m);
+    if (y % row_step != 0) continue;
+    // Successive sampled rows start at different columns, so that the sample does not fall into
+    // columns.
+    for (qint64 x = (y / row_step) % column_step; x < data.width; x += column_step)
+      for (int c = 0; c < channels; ++c)
+        if (const T v = Access::load(row, x * data.channels + c); is_sample(data, v))
+          m.sample.push_back(double(v));
   }
-  return sample;
+  return m;
 }
 
 double median_of(std::vector<double>& values) {
@@ -107,10 +112,10 @@ Stretch auto_stretch(const PictureData& data) {
     using Access = decltype(access);
     using T = typename Access::type;
     Stretch stretch;
-    T lo_stored, hi_stored;
-    if (!stored_range<Access>(data, lo_stored, hi_stored)) return stretch;
-    std::vector<double> sample = sample_values<Access>(data);
-    if (sample.empty()) return stretch;
+    Measures<T> m = measure<Access>(data);
+    if (!m.any || m.sample.empty()) return stretch;
+    const T lo_stored = m.lo, hi_stored = m.hi;
+    std::vector<double>& sample = m.sample;
 
     const double a = double(lo_stored) * data.bscale + data.bzero;
     const double b = double(hi_stored) * data.bscale + data.bzero;
