@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev
   libturbojpeg0-dev libsimpleini-dev libjpeg-turbo-progs libcfitsio-dev
   xvfb xauth xdotool imagemagick x11-utils
+  xdg-utils
 )
 
 missing=()

@@ -62,6 +62,7 @@ Ttovra_form::Ttovra_form(const QStringList& arguments, QWidget* parent) : QMainW
   create_controls();
   create_menus();
   connect_handlers();
+  create_help_keys();
   key_preview = new tovra::KeyPreviewFilter(
       this, [this](int key) { tovra::guarded([&] { FormKeyDown(key); }); },
       [this](int key) { tovra::guarded([&] { FormKeyUp(key); }); });
@@ -77,6 +78,7 @@ void Ttovra_form::create_controls() {
   auto* client = new QWidget(this);
   setCentralWidget(client);
   client->installEventFilter(this);  // the client area's size drives the layout
+  installEventFilter(this);          // the window frame, once known, settles the stored geometry
 
   // Created from bottom to top of the stacking order: where two overlap, the later covers.
   image_panel = make_panel(client, QRect(0, 24, 529, 425));
@@ -257,5 +259,8 @@ void Ttovra_form::closeEvent(QCloseEvent* event) {
 
 bool Ttovra_form::eventFilter(QObject* watched, QEvent* event) {
   if (watched == centralWidget() && event->type() == QEvent::Resize) tovra::guarded([&] { FormResize(); });
+  if (watched == this &&
+      (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    settle_outer_geometry();
   return QMainWindow::eventFilter(watched, event);
 }
