@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/huge_pages.h"
 #include "platform/picture.h"
+#include "platform/raster_memory.h"
 
 namespace tovra {
 
@@ -226,9 +226,8 @@ void render_wide(const PictureData& data, const Stretch& stretch, QImage& image)
 }  // namespace
 
 QImage render_stretched(const PictureData& data, const Stretch& stretch) {
-  QImage image(data.width, data.height, QImage::Format_RGB32);
+  QImage image = new_raster(data.width, data.height, QImage::Format_RGB32);
   if (image.isNull()) throw PictureError("not enough memory for the picture");
-  advise_huge_pages(image.bits(), image.sizeInBytes());
   with_samples(data, [&](auto access) {
     using Access = decltype(access);
     using T = typename Access::type;

@@ -2,12 +2,14 @@
 // at 16 bits.  Pictures of 8 bits a channel are shown as they are.
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "platform/deep_images.h"
 #include "platform/picture.h"
+#include "platform/picture_writer.h"
 
 using tovra::Picture;
 using tovra::PictureKind;
@@ -68,9 +70,9 @@ void DeepImagesTest::sixteen_bits_kept_through_a_cut() {
   QVERIFY(qGray(picture.raster().pixel(10, 10)) > 20);
 
   picture.cut_data(QRect(3, 2, 10, 8));
-  QByteArray bytes = tovra::encode_picture_data(picture.kind(), *picture.data());
-  QBuffer buffer(&bytes);
-  const QImage written = QImageReader(&buffer).read();
+  const QString exported = dir.filePath("cut-1." + QFileInfo(name).suffix());
+  tovra::save_picture(picture, exported);
+  const QImage written = QImageReader(exported).read();
   QCOMPARE(written.size(), QSize(10, 8));
   QVERIFY2(written.depth() >= 16 * (format == QImage::Format_Grayscale16 ? 1 : 4),
            qPrintable(QString::number(written.format())));

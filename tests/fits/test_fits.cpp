@@ -9,6 +9,7 @@
 #include "fits_fixtures.h"
 #include "platform/deep_images.h"
 #include "platform/picture.h"
+#include "platform/picture_writer.h"
 
 using tovra::Picture;
 using tovra::PictureError;
@@ -199,11 +200,9 @@ void FitsTest::cut_exports_as_fits_with_its_header() {
   QCOMPARE(QSize(picture.width(), picture.height()), area.size());
   QVERIFY(picture.original().isEmpty());
 
-  QFile out(dir.filePath("cut.fits"));
-  QVERIFY(out.open(QIODevice::WriteOnly));
-  out.write(tovra::encode_picture_data(picture.kind(), *picture.data()));
-  out.close();
-  const FitsContent file = read_fits(out.fileName());
+  // Whatever the name says, the cut is written as FITS.
+  tovra::save_picture(picture, dir.filePath("cut-1.bmp"));
+  const FitsContent file = read_fits(dir.filePath("cut-1.bmp"));
   QCOMPARE(file.bitpix, 16);
   QCOMPARE(file.width, 60L);
   QCOMPARE(file.height, 30L);
@@ -226,9 +225,10 @@ void FitsTest::uncut_exports_its_own_bytes() {
   image.value = [](int x, int y) { return sky(x, y); };
   const QString path = write_fits(dir.filePath("own.fits"), image);
   const Picture picture = Picture::load_from_file(path);
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::ReadOnly));
-  QCOMPARE(picture.original(), f.readAll());
+  tovra::save_picture(picture, dir.filePath("export-1.fits"));
+  QFile f(path), exported(dir.filePath("export-1.fits"));
+  QVERIFY(f.open(QIODevice::ReadOnly) && exported.open(QIODevice::ReadOnly));
+  QCOMPARE(exported.readAll(), f.readAll());
 }
 
 QTEST_GUILESS_MAIN(FitsTest)
