@@ -3,12 +3,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/deep_images.h"
+#include "platform/fits_codec.h"
+#include "platform/huge_pages.h"
 #include "platform/picture_decoders.h"
+#include "platform/stretch.h"
 
 namespace tovra {
 
 Picture::Picture(PictureKind kind, QImage raster, QByteArray original)
     : kind_(kind), raster_(std::move(raster)), original_(std::move(original)) {}
+
+Picture::Picture(PictureKind kind, std::shared_ptr<const PictureData> data, QByteArray original)
+    : kind_(kind),
+      raster_(render_stretched(*data, auto_stretch(*data))),
+      original_(std::move(original)),
+      data_(std::move(data)) {}
 
 PictureKind picture_kind_for_path(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toLower();
@@ -17,41 +27,66 @@ PictureKind picture_kind_for_path(const QString& path) {
   if (ext == "jpg" || ext == "jpeg") return PictureKind::jpeg;
   if (ext == "emf") return PictureKind::emf;
   if (ext == "wmf") return PictureKind::wmf;
+  if (ext == "fits" || ext == "fit" || ext == "fts") return PictureKind::fits;
+  if (ext == "png") return PictureKind::png;
+  if (ext == "tif" || ext == "tiff") return PictureKind::tiff;
   return PictureKind::none;
 }
 
 QString native_extension(PictureKind kind) {
   switch (kind) {
-    case PictureKind::icon: return "ico";
-    case PictureKind::jpeg: return "jpg";
-    case PictureKind::emf: return "emf";
-    case PictureKind::wmf: return "wmf";
-    default: return "bmp";
+    case PictureKind::icon:
+      return "ico";
+    case PictureKind::jpeg:
+      return "jpg";
+    case PictureKind::emf:
+      return "emf";
+    case PictureKind::wmf:
+      return "wmf";
+    case PictureKind::fits:
+      return "fits";
+    case PictureKind::png:
+      return "png";
+    case PictureKind::tiff:
+      return "tif";
+    default:
+      return "bmp";
   }
 }
 
 void check_picture_size(qint64 width, qint64 height) {
   if (width <= 0 || height <= 0 || width > max_picture_side || height > max_picture_side ||
       width * height > max_picture_pixels)
-    throw PictureError(QString("the picture's size %1 x %2 is beyond what can be shown (at most %3 pixels a side "
-                               "and %4 million pixels)")
-                           .arg(width)
-                           .arg(height)
-                           .arg(max_picture_side)
-                           .arg(max_picture_pixels / 1000000)
-                           .toStdString());
+    throw PictureError(
+        QString("the picture's size %1 x %2 is beyond what can be shown (at most %3 pixels a side "
+                "and %4 million pixels)")
+            .arg(width)
+            .arg(height)
+            .arg(max_picture_side)
+            .arg(max_picture_pixels / 1000000)
+            .toStdString());
 }
 
 namespace {
 
 QImage decode(PictureKind kind, const QByteArray& bytes) {
   switch (kind) {
-    case PictureKind::bitmap: return decode_bitmap(bytes);
-    case PictureKind::icon: return decode_icon(bytes);
-    case PictureKind::jpeg: return decode_jpeg(bytes);
-    case PictureKind::emf: return decode_emf(bytes);
-    case PictureKind::wmf: return decode_wmf(bytes);
-    case PictureKind::none: break;
+    case PictureKind::fits:
+    case PictureKind::png:
+    case PictureKind::tiff:
+      break;  // see decode_deep
+    case PictureKind::bitmap:
+      return decode_bitmap(bytes);
+    case PictureKind::icon:
+      return decode_icon(bytes);
+    case PictureKind::jpeg:
+      return decode_jpeg(bytes);
+    case PictureKind::emf:
+      return decode_emf(bytes);
+    case PictureKind::wmf:
+      return decode_wmf(bytes);
+    case PictureKind::none:
+      break;
   }
   throw PictureError("no picture kind");
 }
@@ -59,10 +94,34 @@ QImage decode(PictureKind kind, const QByteArray& bytes) {
 QByteArray read_whole_file(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw PictureError(QString("Cannot open the image file %1: %2").arg(path, file.errorString()).toStdString());
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw PictureError(QString("Cannot read the image file %1: %2").arg(path, file.errorString()).toStdString());
+    throw PictureError(
+        QString("Cannot open the image file %1: %2").arg(path, file.errorString()).toStdString());
+  const auto fail = [&] {
+    throw PictureError(
+        QString("Cannot read the image file %1: %2").arg(path, file.errorString()).toStdString());
+  };
+  // A regular file is read in one piece into memory given huge pages; anything else as it comes.
+  const qint64 size = file.size();
+  if (file.isSequential() || size <= 0) {
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) fail();
+    return bytes;
+  }
+  QByteArray bytes;
+  try {
+    bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
+  } catch (const std::bad_alloc&) {
+    throw PictureError(QString("Not enough memory to read the image file %1").arg(path).toStdString());
+  }
+  advise_huge_pages(bytes.data(), bytes.size());
+  qint64 done = 0;
+  while (done < size) {
+    const qint64 got = file.read(bytes.data() + done, size - done);
+    if (got < 0) fail();
+    if (got == 0) break;  // the file became shorter while it was read
+    done += got;
+  }
+  bytes.truncate(qsizetype(done));
   return bytes;
 }
 
@@ -83,6 +142,16 @@ Picture Picture::load_from_file(const QString& path) {
 }
 
 Picture Picture::from_bytes(PictureKind kind, QByteArray bytes) {
+  if (kind == PictureKind::fits) {
+    std::shared_ptr<const PictureData> data = decode_fits(bytes);
+    return Picture(kind, std::move(data), std::move(bytes));
+  }
+  if (kind == PictureKind::png || kind == PictureKind::tiff) {
+    QImage image = decode_as_stored(bytes, kind == PictureKind::png ? "png" : "tiff");
+    if (std::shared_ptr<const PictureData> data = data_from_deep_image(image))
+      return Picture(kind, std::move(data), std::move(bytes));
+    return Picture(kind, to_shown_format(std::move(image)), std::move(bytes));
+  }
   QImage raster = decode(kind, bytes);
   // Bitmaps are saved from their pixels; the other kinds keep their bytes until they are cut.
   if (kind == PictureKind::bitmap) bytes.clear();
@@ -92,6 +161,16 @@ Picture Picture::from_bytes(PictureKind kind, QByteArray bytes) {
 void Picture::assign_raster(QImage raster) {
   raster_ = std::move(raster);
   kind_ = PictureKind::bitmap;
+  original_.clear();
+  data_.reset();
+}
+
+void Picture::cut_data(const QRect& area) {
+  if (!data_) throw PictureError("the picture holds no data to cut");
+  check_picture_size(area.width(), area.height());
+  std::shared_ptr<const PictureData> cut = tovra::cut_data(*data_, area);
+  raster_ = render_stretched(*cut, auto_stretch(*cut));
+  data_ = std::move(cut);
   original_.clear();
 }
 

@@ -2,16 +2,21 @@
 // A loaded picture: what kind of file it came from, its pixels as a raster, and the file's
 // original bytes for the kinds that are saved in their own format while they are uncut.
 // Every picture, whatever its kind, is held as a raster once loaded, so points, frames and
-// cuts work the same on all of them.
+// cuts work the same on all of them.  FITS pictures and PNG or TIFF pictures of more than 8 bits
+// a channel also hold their linear data; their raster is then a stretched rendering of it.
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QString>
+#include <memory>
 #include <stdexcept>
+
+#include "platform/picture_data.h"
 
 namespace tovra {
 
-enum class PictureKind { none, bitmap, icon, jpeg, emf, wmf };
+enum class PictureKind { none, bitmap, icon, jpeg, emf, wmf, fits, png, tiff };
 
 // A failure to load or decode a picture; the message names the file and the reason.
 class PictureError : public std::runtime_error {
@@ -23,6 +28,8 @@ class Picture {
  public:
   Picture() = default;
   Picture(PictureKind kind, QImage raster, QByteArray original = {});
+  // A picture of linear data, shown through the automatic stretch computed from it.
+  Picture(PictureKind kind, std::shared_ptr<const PictureData> data, QByteArray original = {});
 
   // Reads `path` into a picture of the kind its extension names.  Throws PictureError for an
   // extension with no picture kind, a file that cannot be read, or data that is not a valid
@@ -37,15 +44,24 @@ class Picture {
   int width() const { return raster_.width(); }
   int height() const { return raster_.height(); }
   bool is_empty() const { return raster_.isNull(); }
+  // The linear data behind the raster, or null for a picture that is only its raster.
+  const PictureData* data() const { return data_.get(); }
 
   // Replaces the pixels by `raster`; the picture becomes a bitmap and forgets its original bytes,
   // since they no longer describe it.
   void assign_raster(QImage raster);
 
+  // Cuts a picture that holds linear data: its data becomes the `area` of the former data
+  // (pixels outside it hold no data and show black), the stretch is computed anew from the cut
+  // and the raster redrawn.  The kind stays, so that the cut is saved in the file's own format;
+  // the original bytes are forgotten.  Throws PictureError for an area beyond the size limits.
+  void cut_data(const QRect& area);
+
  private:
   PictureKind kind_ = PictureKind::none;
   QImage raster_;
   QByteArray original_;
+  std::shared_ptr<const PictureData> data_;
 };
 
 // The kind of picture that a file name's extension names (compared without regard to case),

@@ -13,4 +13,10 @@ QImage decode_icon(const QByteArray& bytes);
 QImage decode_emf(const QByteArray& bytes);
 QImage decode_wmf(const QByteArray& bytes);
 
+// The first image of `bytes` in Qt's image `format` ("png", "tiff") in the format it is stored
+// in, 16-bit and floating point formats included.
+QImage decode_as_stored(const QByteArray& bytes, const char* format);
+// `image` as the RGB32 or ARGB32 raster that pictures are shown from.
+QImage to_shown_format(QImage image);
+
 }  // namespace tovra

@@ -4,6 +4,8 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include "platform/deep_images.h"
+
 namespace tovra {
 
 namespace {
@@ -12,9 +14,17 @@ namespace {
   throw FileWriteError(QString("Cannot write %1: %2").arg(path, reason).toStdString());
 }
 
-// The bytes of the file: the original ones of an uncut JPEG image, icon or metafile, else BMP.
+// The bytes of the file: the original ones of an uncut JPEG image, icon, metafile, FITS, PNG or
+// TIFF; the data of a cut FITS, 16-bit PNG or TIFF picture in its own format; else BMP.
 QByteArray file_bytes(const Picture& picture, const QString& path) {
   if (picture.kind() != PictureKind::bitmap && !picture.original().isEmpty()) return picture.original();
+  if (picture.data()) {
+    try {
+      return encode_picture_data(picture.kind(), *picture.data());
+    } catch (const PictureError& e) {
+      fail(path, e.what());
+    }
+  }
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

@@ -1,7 +1,8 @@
 #pragma once
 // Saving a picture to a file in its own format, whatever the file's name says: a bitmap (and
-// so every cut picture) as BMP, an uncut JPEG image, icon or metafile as the bytes it was
-// loaded from.
+// so every cut picture without linear data) as BMP, an uncut JPEG image, icon, metafile, FITS,
+// PNG or TIFF as the bytes it was loaded from, a cut FITS picture as FITS with its header and a
+// cut 16-bit PNG or TIFF at 16 bits.
 
 #include <QString>
 #include <stdexcept>

@@ -35,7 +35,13 @@ void PictureKindsTest::kind_by_extension_data() {
   QTest::newRow("jpeg") << "b.JPEG" << int(PictureKind::jpeg);
   QTest::newRow("emf") << "b.emf" << int(PictureKind::emf);
   QTest::newRow("wmf") << "b.WMF" << int(PictureKind::wmf);
-  QTest::newRow("png") << "b.png" << int(PictureKind::none);
+  QTest::newRow("png") << "b.png" << int(PictureKind::png);
+  QTest::newRow("tif") << "b.TIF" << int(PictureKind::tiff);
+  QTest::newRow("tiff") << "b.tiff" << int(PictureKind::tiff);
+  QTest::newRow("fits") << "b.fits" << int(PictureKind::fits);
+  QTest::newRow("fit") << "b.FIT" << int(PictureKind::fits);
+  QTest::newRow("fts") << "b.fts" << int(PictureKind::fits);
+  QTest::newRow("txt") << "b.txt" << int(PictureKind::none);
   QTest::newRow("dot in directory") << "/a.bmp/b" << int(PictureKind::none);
 }
 
@@ -74,8 +80,9 @@ void PictureKindsTest::truncated_jpeg_still_loads() {
   QCOMPARE(picture.height(), 150);
   // What the file no longer holds is shown grey, not left as random memory.
   const QRgb missing = picture.raster().pixel(199, 149);
-  QVERIFY2(qAbs(qRed(missing) - 128) <= 8 && qAbs(qGreen(missing) - 128) <= 8 && qAbs(qBlue(missing) - 128) <= 8,
-           qPrintable(QString::number(missing, 16)));
+  QVERIFY2(
+      qAbs(qRed(missing) - 128) <= 8 && qAbs(qGreen(missing) - 128) <= 8 && qAbs(qBlue(missing) - 128) <= 8,
+      qPrintable(QString::number(missing, 16)));
 }
 
 // A small valid JPEG whose frame header is rewritten to announce `width` x `height`.
@@ -104,11 +111,27 @@ void PictureKindsTest::oversized_header_is_refused_data() {
   QTest::newRow("jpeg 20000 x 20000") << "many.jpg" << jpeg_announcing(20000, 20000);
   // A bitmap header announcing 70000 x 10 pixels of 24 bits, with no pixel data behind it.
   QByteArray bmp("BM");
-  auto le32 = [](QByteArray& b, qint32 v) { for (int k = 0; k < 4; ++k) b.append(char((v >> (8 * k)) & 0xff)); };
-  auto le16 = [](QByteArray& b, qint16 v) { b.append(char(v & 0xff)); b.append(char((v >> 8) & 0xff)); };
-  le32(bmp, 54); le32(bmp, 0); le32(bmp, 54);
-  le32(bmp, 40); le32(bmp, 70000); le32(bmp, 10); le16(bmp, 1); le16(bmp, 24);
-  le32(bmp, 0); le32(bmp, 0); le32(bmp, 0); le32(bmp, 0); le32(bmp, 0); le32(bmp, 0);
+  auto le32 = [](QByteArray& b, qint32 v) {
+    for (int k = 0; k < 4; ++k) b.append(char((v >> (8 * k)) & 0xff));
+  };
+  auto le16 = [](QByteArray& b, qint16 v) {
+    b.append(char(v & 0xff));
+    b.append(char((v >> 8) & 0xff));
+  };
+  le32(bmp, 54);
+  le32(bmp, 0);
+  le32(bmp, 54);
+  le32(bmp, 40);
+  le32(bmp, 70000);
+  le32(bmp, 10);
+  le16(bmp, 1);
+  le16(bmp, 24);
+  le32(bmp, 0);
+  le32(bmp, 0);
+  le32(bmp, 0);
+  le32(bmp, 0);
+  le32(bmp, 0);
+  le32(bmp, 0);
   QTest::newRow("bmp 70000 wide") << "wide.bmp" << bmp;
 }
 
