@@ -9,12 +9,16 @@
 
 namespace {
 
-// The open dialog's picture filter.  Names in upper case match too.  A JPEG file is opened by
-// typing its name or a pattern such as *.jpg.
+// The open dialog's picture filter: every kind the program reads, with upper-case names too.
 constexpr const char* picture_filter =
-    "All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf;*.BMP;*.ICO;*.EMF;*.WMF|"
+    "All (*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.fits;*.fit;*.fts;*.png;*.tif;*.tiff)|"
+    "*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.fits;*.fit;*.fts;*.png;*.tif;*.tiff;"
+    "*.BMP;*.ICO;*.EMF;*.WMF;*.JPG;*.JPEG;*.FITS;*.FIT;*.FTS;*.PNG;*.TIF;*.TIFF|"
     "Bitmaps (*.bmp)|*.bmp;*.BMP|Icons (*.ico)|*.ico;*.ICO|"
-    "Enhanced Metafiles (*.emf)|*.emf;*.EMF|Metafiles (*.wmf)|*.wmf;*.WMF";
+    "Enhanced Metafiles (*.emf)|*.emf;*.EMF|Metafiles (*.wmf)|*.wmf;*.WMF|"
+    "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg;*.JPG;*.JPEG|"
+    "FITS images (*.fits;*.fit;*.fts)|*.fits;*.fit;*.fts;*.FITS;*.FIT;*.FTS|"
+    "PNG images (*.png)|*.png;*.PNG|TIFF images (*.tif;*.tiff)|*.tif;*.tiff;*.TIF;*.TIFF";
 
 }  // namespace
 

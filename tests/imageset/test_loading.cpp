@@ -146,6 +146,13 @@ void LoadingTest::cancelled_dialog_changes_nothing() {
   QCOMPARE(dialogs.requests[0].initial_dir, QString("/kept"));
   QCOMPARE(dialogs.requests[0].default_suffix, QString("bmp"));
   QVERIFY(dialogs.requests[0].multiple);
+  // The filter offers every kind the program reads, camera and archive kinds included.
+  const QString filter = tovra::qt_filter(dialogs.requests[0].filter);
+  for (const char* pattern : {"*.bmp", "*.ico", "*.emf", "*.wmf", "*.jpg", "*.jpeg", "*.fits", "*.fit", "*.fts",
+                              "*.png", "*.tif", "*.tiff", "*.JPG"})
+    QVERIFY2(filter.section(";;", 0, 0).contains(QString(pattern) + " ") ||
+                 filter.section(";;", 0, 0).contains(QString(pattern) + ")"),
+             pattern);
   QCOMPARE(form.set.image_count, 0);
   QCOMPARE(form.set.current_index, -1);
   QCOMPARE(load_path, QString("/kept"));
