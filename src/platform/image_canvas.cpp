@@ -15,6 +15,7 @@ ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
 
 void ImageCanvas::set_picture(const QImage& picture) {
   picture_ = picture;  // shared until drawn on, so showing a picture copies no pixels
+  ++serial_;
   rebuild_scaled();
   update();
 }

@@ -18,6 +18,9 @@ class ImageCanvas : public QWidget {
   void set_picture(const QImage& picture);
   // The canvas's own copy: its size is the shown picture's size.
   const QImage& picture() const { return picture_; }
+  // Changes with every set_picture, so that a drawing made on one copy is not mistaken for a
+  // drawing on the next, even when the same picture is shown again.
+  quint64 picture_serial() const { return serial_; }
   // The copy as a drawing surface; call picture_changed() after drawing on it.
   QImage& surface() { return picture_; }
   void picture_changed();
@@ -49,6 +52,7 @@ class ImageCanvas : public QWidget {
   QImage picture_;
   QImage scaled_;  // the shown copy when the picture is scaled down; null when shown at its own size
   bool left_pressed_ = false;
+  quint64 serial_ = 0;
 };
 
 }  // namespace tovra
