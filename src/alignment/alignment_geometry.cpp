@@ -37,6 +37,19 @@ AxisPoint convert_axis(int at, int panel, int size, int other_panel, int other_s
   return {trunc_to_int(size * ((at - double(margin)) / (panel - 2.0 * margin))), 0};
 }
 
+// A cut that keeps most of its source shares the source's pixels instead of copying them: a
+// read-only view of the rectangle that keeps the source alive.  Writing to the view copies it
+// first, as for any shared picture, so neither the source nor the cut can change the other.
+// Copying every picture into fresh memory would cost several times a plain copy, most of it in
+// first touching that memory.
+QImage shared_cut(const QImage& raster, qint64 left, qint64 top, qint64 width, qint64 height) {
+  auto* keeper = new QImage(raster);
+  const uchar* first = keeper->constBits() + top * keeper->bytesPerLine() + left * 4;
+  return QImage(
+      first, int(width), int(height), keeper->bytesPerLine(), keeper->format(),
+      [](void* kept) { delete static_cast<QImage*>(kept); }, keeper);
+}
+
 }  // namespace
 
 StoredPoint canvas_to_point(QPoint at, QSize panel, QSize picture) {
@@ -86,8 +99,6 @@ QImage cut_picture(const QImage& source, const EdgeRect& source_rect, const Edge
   // Cuts are made on 32-bit rasters, so that black and a row copy mean the same for every picture.
   const QImage::Format format = source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
   const QImage raster = source.format() == format ? source : source.convertToFormat(format);
-  QImage cut(int(width), int(height), format);
-  if (cut.isNull()) throw tovra::PictureError("Not enough memory for the cut of a picture");
 
   // The part of the cut that falls inside the source, in source pixels.
   const qint64 x0 = std::max<qint64>(source_rect.left, 0);
@@ -96,6 +107,11 @@ QImage cut_picture(const QImage& source, const EdgeRect& source_rect, const Edge
   const qint64 y1 = std::min<qint64>(qint64(source_rect.top) + height, raster.height());
   const bool covered =
       x0 == source_rect.left && y0 == source_rect.top && x1 - x0 == width && y1 - y0 == height;
+  if (covered && 2 * width * height >= qint64(raster.width()) * raster.height())
+    return shared_cut(raster, x0, y0, width, height);
+
+  QImage cut(int(width), int(height), format);
+  if (cut.isNull()) throw tovra::PictureError("Not enough memory for the cut of a picture");
   if (!covered) cut.fill(0xff000000u);
   if (x0 >= x1 || y0 >= y1) return cut;
   const size_t row_bytes = size_t(x1 - x0) * 4;

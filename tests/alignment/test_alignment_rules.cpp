@@ -116,6 +116,16 @@ void AlignmentRulesTest::worked_crop_example_cut_pixel_for_pixel() {
       if (cut.pixel(i, j) != source.pixel(4 + i, j)) QFAIL(qPrintable(QString("pixel %1,%2").arg(i).arg(j)));
   // The alignment point stands at (crop_left, crop_top) in the cut.
   QCOMPARE(cut.pixel(186, 135), source.pixel(190, 135));
+
+  // Source and cut stay independent, whether or not they share memory, and the cut outlives it.
+  QImage scratch = gradient_picture(400, 300);
+  QImage shared = cut_picture(scratch, {4, 0, 400, 297}, {0, 0, 396, 297});
+  scratch.fill(Qt::white);
+  QCOMPARE(shared.pixel(0, 0), source.pixel(4, 0));
+  shared.setPixel(1, 1, qRgb(0, 255, 0));
+  QCOMPARE(scratch.pixel(5, 1), qRgb(255, 255, 255));
+  scratch = QImage();
+  QCOMPARE(shared.pixel(395, 296), source.pixel(399, 296));
 }
 
 void AlignmentRulesTest::cut_outside_the_source_is_black() {
