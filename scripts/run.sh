@@ -15,11 +15,13 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 shot=${TOVRA_SCREENSHOT:-$root/screenshot.png}
-display=:$((90 + RANDOM % 100))
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
 xvfb=$!
+for _ in $(seq 1 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+display=:$(cat "$displayfile")
 trap 'kill "$app" "$xvfb" 2>/dev/null || true' EXIT
 sleep 1
 DISPLAY=$display "${program[@]}" &

@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev
-  libturbojpeg0-dev libsimpleini-dev
-  xvfb xauth xdotool imagemagick
+  libturbojpeg0-dev libsimpleini-dev libjpeg-turbo-progs
+  xvfb xauth xdotool imagemagick x11-utils
+  xdg-utils
 )
 
 missing=()

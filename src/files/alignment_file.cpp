@@ -1,7 +1,177 @@
-// The alignment file: an image set with its points and crop extents.
+// The alignment file: an image set with its points and crop extents, as INI text.  Section
+// "main" holds the count, the crop extents and the image directory; one section "pic_N" per
+// record, in load order, holds its name, its mark and, when marked, its point and offsets.
 
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "files/file_names.h"
+#include "imageset/paths.h"
+#include "main/globals.h"
 #include "main/tovra_form.h"
+#include "pictures/pictures.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/ini_file.h"
 
-void Ttovra_form::read_buttonClick() {}
-void Ttovra_form::write_buttonClick() {}
-void Ttovra_form::read_file(const QString&) {}
+namespace {
+
+constexpr const char* alignment_filter =
+    "Tovra|*.tvr|IniFile|*.ini|Text|*.txt|All (*.tvr;*.ini;*.txt)|*.tvr;*.ini;*.txt";
+
+// Offered so that a name typed without extension gives a file that the first filter shows.
+constexpr const char* alignment_extension = "tvr";
+
+QString picture_section(int n) {
+  return "pic_" + QString::number(n);
+}
+
+// The highest N of the file's "pic_N" sections (spelled as the program writes them), or 0.
+// Reading stops there, so that a huge "count" over a few sections costs nothing.
+int highest_picture_section(const tovra::IniFile& ini) {
+  int highest = 0;
+  for (const QString& name : ini.section_names()) {
+    if (!name.startsWith("pic_", Qt::CaseInsensitive)) continue;
+    bool ok = false;
+    const int n = name.mid(4).toInt(&ok);
+    if (ok && n > highest && picture_section(n).compare(name, Qt::CaseInsensitive) == 0) highest = n;
+  }
+  return highest;
+}
+
+// An empty name is no directory (the current one would otherwise be taken for it).
+bool directory_exists(const QString& dir) {
+  return !dir.isEmpty() && QFileInfo(dir).isDir();
+}
+
+// A stored directory written without its trailing '/' still joins with the names.
+QString with_separator(const QString& dir) {
+  return dir.endsWith('/') ? dir : dir + '/';
+}
+
+void append_aligned(t_picture* record) {
+  record->prev_aligned = last_aligned;
+  record->next_aligned = nullptr;
+  if (last_aligned) last_aligned->next_aligned = record;
+  if (!first_aligned) first_aligned = record;
+  last_aligned = record;
+}
+
+}  // namespace
+
+void Ttovra_form::read_buttonClick() {
+  default_x = 320;
+  default_y = 240;
+  if (playback.slide_show) return;
+  tovra::FileRequest request;
+  request.initial_dir = load_path;
+  request.default_suffix = alignment_extension;
+  request.filter = alignment_filter;
+  const QStringList files = tovra::dialogs().open_files(this, request);
+  if (files.isEmpty()) return;
+  read_file(files.first());
+}
+
+// `file_name` is a full path from the dialog, or the command line's argument as typed: a
+// relative name is taken against the current directory, both here and for the image directory.
+void Ttovra_form::read_file(const QString& file_name) {
+  const QFileInfo file(file_name);
+  if (!file.isFile() || !file.isReadable()) {
+    tovra::error("Cant open : " + file_name);
+    return;
+  }
+  const tovra::IniFile ini(file_name);
+  const int count = ini.read_integer("main", "count", 0);
+  // The extents take the file's values at once, before the directory is known.
+  crop.crop_left = ini.read_integer("main", "left", default_x);
+  crop.crop_right = ini.read_integer("main", "right", default_y);
+  crop.crop_top = ini.read_integer("main", "top", default_x);
+  crop.crop_base = ini.read_integer("main", "base", default_y);
+  const QString stored = ini.read_string("main", "path", set.image_dir);
+  QString dir;
+  if (directory_exists(stored)) {
+    dir = with_separator(stored);
+  } else {
+    // The set may have moved together with its alignment file (or come from another system,
+    // as "C:\sky\" does): its images are looked for beside the file.
+    dir = image_dir_from_file_name(file_name, QDir::currentPath());
+    if (!directory_exists(dir)) {
+      tovra::error("Cant locate directory : " + dir);
+      return;
+    }
+  }
+  if (count > 0) read_pictures(ini, dir, std::min(count, highest_picture_section(ini)));
+  set.current_index = set.image_count - 1;
+  show_image();
+  // Remembered as a full path, so that it still holds when the current directory changes.
+  load_path = extract_dir(file.absoluteFilePath());
+}
+
+// Replaces the set by the images of sections pic_1 to pic_<last>, cutting each marked one at
+// once.  A failure to load an image ends the reading there, keeping the images read before.
+void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, int last) {
+  delete_images(true);
+  first_aligned = nullptr;
+  last_aligned = nullptr;
+  capture.target_picture = nullptr;
+  set.first_picture = nullptr;
+  set.current_picture = nullptr;
+  crop.target_rect = {0, 0, crop.crop_right + crop.crop_left, crop.crop_base + crop.crop_top};
+  for (int n = 1; n <= last; ++n) {
+    const QString section = picture_section(n);
+    const QString name = ini.read_string(section, "name", {});
+    if (name.isEmpty()) continue;
+    load_image(dir + name);
+    t_picture* record = set.current_picture;
+    record->aligned = ini.read_bool(section, "aligned", false);
+    if (record->aligned) {
+      record->x = ini.read_integer(section, "x", default_x);
+      record->y = ini.read_integer(section, "y", default_y);
+      record->offset_top = ini.read_integer(section, "top", 0);
+      record->offset_left = ini.read_integer(section, "left", 0);
+      append_aligned(record);
+      align_image(record);
+    } else {
+      record->x = 0;
+      record->y = 0;
+    }
+  }
+}
+
+void Ttovra_form::write_buttonClick() {
+  int count = 0;
+  for (const t_picture* record = set.first_picture; record; record = record->next) ++count;
+  if (count == 0 || playback.slide_show) return;
+  tovra::FileRequest request;
+  request.file_name = proposed_file_name(set.first_picture->name);
+  request.initial_dir = save_path;
+  request.default_suffix = alignment_extension;
+  request.filter = alignment_filter;
+  request.confirm_overwrite = true;
+  const QString chosen = tovra::dialogs().save_file(this, request);
+  if (chosen.isEmpty()) return;
+
+  // Started empty, so the new file holds only what is written now; the old one is replaced
+  // only once the new one is complete.
+  tovra::IniFile ini(chosen, tovra::IniFile::Start::empty);
+  ini.write_integer("main", "count", count);
+  ini.write_integer("main", "left", crop.crop_left);
+  ini.write_integer("main", "right", crop.crop_right);
+  ini.write_integer("main", "top", crop.crop_top);
+  ini.write_integer("main", "base", crop.crop_base);
+  ini.write_string("main", "path", set.image_dir);
+  int n = 0;
+  for (const t_picture* record = set.first_picture; record; record = record->next) {
+    const QString section = picture_section(++n);
+    ini.write_string(section, "name", record->name);
+    ini.write_bool(section, "aligned", record->aligned);
+    if (!record->aligned) continue;
+    ini.write_integer(section, "x", record->x);
+    ini.write_integer(section, "y", record->y);
+    ini.write_integer(section, "left", record->offset_left);
+    ini.write_integer(section, "top", record->offset_top);
+  }
+  ini.save();
+  save_path = extract_dir(chosen);
+}

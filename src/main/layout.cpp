@@ -4,17 +4,38 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include "main/tovra_form.h"
 #include "platform/image_canvas.h"
 #include "platform/image_list_box.h"
 
-void Ttovra_form::FormResize() { resize_form(); }
+namespace {
 
+constexpr int minimum_outer_width = 605;
+constexpr int minimum_client_height = 101;
+
+}  // namespace
+
+void Ttovra_form::FormResize() {
+  resize_form();
+  update_minimum_size();
+}
+
+// The rule for a proposed outer size; the window system applies it through the minimum size.
 bool Ttovra_form::FormCanResize(int new_width, int new_height) const {
   const int non_client_height = frameGeometry().height() - centralWidget()->height();
-  return new_width >= 605 && new_height - non_client_height >= 101 && !resizing;
+  return new_width >= minimum_outer_width && new_height - non_client_height >= minimum_client_height &&
+         !resizing;
+}
+
+void Ttovra_form::update_minimum_size() {
+  // The minimum is set on the size inside the window frame, which holds the menu bar above the
+  // client area.  Before the window is shown the menu bar has no height yet: take its hint.
+  const int frame_width = frameGeometry().width() - width();
+  const int menu_height = isVisible() ? height() - centralWidget()->height() : main_menu->sizeHint().height();
+  setMinimumSize(minimum_outer_width - frame_width, minimum_client_height + menu_height);
 }
 
 void Ttovra_form::resize_form() {
@@ -28,23 +49,30 @@ void Ttovra_form::resize_form() {
     const int upper_height = upper_panel->height();
     upper_panel->setGeometry(0, 0, W, upper_height);
     image_panel->setGeometry(0, upper_height, W - 174, H - 47);
-    image_list_box->setGeometry(image_panel->width() + 7, upper_height + 7, 160, H - upper_height - 14);
-    lower_panel->setGeometry(0, H - 40, image_panel->width(), 40);
+    image_list_box->setGeometry(image_panel->width() + 7, upper_height + 7, image_list_box->width(),
+                                H - upper_height - 14);
+    lower_panel->setGeometry(0, H - 40, image_panel->width(), lower_panel->height());
   }
-  Image_canvas->setGeometry(1, 1, std::max(0, image_panel->width() - 2), std::max(0, image_panel->height() - 2));
+  // The canvas fills its panel inside the panel's one-pixel bevel.
+  Image_canvas->setGeometry(1, 1, std::max(0, image_panel->width() - 2),
+                            std::max(0, image_panel->height() - 2));
   resizing = false;
 }
 
+// Hides or shows the panels, the list and the playback controls.  The list's own enabled state
+// belongs to playback and point capture, which disable it while they run: hiding only takes the
+// list out of sight, so that showing it again cannot make it usable in the middle of a run.
 void Ttovra_form::change_controls(bool value) {
-  for (QWidget* area : {static_cast<QWidget*>(image_list_box), static_cast<QWidget*>(upper_panel),
-                        static_cast<QWidget*>(lower_panel)}) {
-    area->setVisible(value);
-    area->setEnabled(value);
+  image_list_box->setVisible(value);
+  for (QWidget* panel : {static_cast<QWidget*>(upper_panel), static_cast<QWidget*>(lower_panel)}) {
+    panel->setVisible(value);
+    panel->setEnabled(value);
   }
-  for (QWidget* control : {static_cast<QWidget*>(animate_left_button), static_cast<QWidget*>(picture_left_button),
-                           static_cast<QWidget*>(stop_button), static_cast<QWidget*>(picture_right_button),
-                           static_cast<QWidget*>(animate_right_button), static_cast<QWidget*>(interval_edit),
-                           static_cast<QWidget*>(msec_check), static_cast<QWidget*>(hide_button)})
+  for (QWidget* control :
+       {static_cast<QWidget*>(animate_left_button), static_cast<QWidget*>(picture_left_button),
+        static_cast<QWidget*>(stop_button), static_cast<QWidget*>(picture_right_button),
+        static_cast<QWidget*>(animate_right_button), static_cast<QWidget*>(interval_edit),
+        static_cast<QWidget*>(msec_check), static_cast<QWidget*>(hide_button)})
     control->setEnabled(value);
 }
 

@@ -1,7 +1,113 @@
-// The settings file "tovra.ini" beside the program.
+// The settings file "tovra.ini" beside the program: the window's size, position and monitor, the
+// directories the dialogs start in, the interval with its unit, and the cursor mode.  Read once
+// while the window is created, written once when it closes.
 
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QToolButton>
+
+#include "main/globals.h"
 #include "main/tovra_form.h"
+#include "main/window_placement.h"
+#include "platform/ini_file.h"
 
-void Ttovra_form::load_settings() {}
+namespace {
 
-void Ttovra_form::save_settings() {}
+QString settings_path() {
+  return exe_dir + "tovra.ini";
+}
+
+QList<Monitor> screen_monitors() {
+  QList<Monitor> monitors;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  for (const QScreen* screen : QGuiApplication::screens())
+    monitors.append({screen->geometry(), screen == primary});
+  return monitors;
+}
+
+QSize primary_screen_size() {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  return primary ? primary->geometry().size() : QSize();
+}
+
+}  // namespace
+
+void Ttovra_form::set_outer_size(QSize outer) {
+  // resize() sets the size inside the window frame; the frame's extent is added back by the
+  // window system.  Before the window is first shown the frame is not known and counts as 0.
+  const QSize frame_extent = frameGeometry().size() - size();
+  resize(outer - frame_extent);
+}
+
+void Ttovra_form::place_outer(const QRect& outer) {
+  set_outer_size(outer.size());
+  move(outer.topLeft());  // a window's position is that of its frame
+}
+
+void Ttovra_form::settle_outer_geometry() {
+  // The window system tells the frame's extent only once the window is shown; until then the
+  // stored outer size was applied as if there were no frame, which would grow the window by the
+  // frame at every start.
+  if (!pending_outer || frameGeometry().size() == size()) return;
+  const QRect outer = *pending_outer;
+  pending_outer.reset();
+  place_outer(outer);
+}
+
+void Ttovra_form::set_cursor_mode(int mode) {
+  frame.cursor_mode = mode == 2 ? 2 : 1;
+  accept_frame_button->setEnabled(frame.cursor_mode == 2);
+  cursor_button->setIcon(QIcon(frame.cursor_mode == 2 ? frame_glyph : point_glyph));
+}
+
+void Ttovra_form::load_settings() {
+  const tovra::IniFile settings_file(settings_path());
+  load_path = without_trailing_separator(settings_file.read_string("main", "load_path", exe_dir));
+  save_path = without_trailing_separator(settings_file.read_string("main", "save_path", exe_dir));
+
+  const QSize before = frameGeometry().size();
+  const int height = settings_file.read_integer("main", "height", before.height());
+  const int width = settings_file.read_integer("main", "width", before.width());
+  // A stored size below the window's minimum is raised to it.
+  update_minimum_size();
+  set_outer_size(QSize(width, height));
+  const QSize outer = frameGeometry().size();
+
+  const QList<Monitor> monitors = screen_monitors();
+  const MonitorChoice choice = choose_monitor(settings_file.read_integer("main", "monitor", -1), monitors,
+                                              outer, primary_screen_size());
+  monitor_index = choice.monitor_index;
+  const int left = settings_file.read_integer("main", "left", choice.default_position.x());
+  const int top = settings_file.read_integer("main", "top", choice.default_position.y());
+
+  msec_check->setChecked(settings_file.read_bool("controls", "show_milliseconds", false));
+  const int interval_default = msec_check->isChecked() ? 1000 : 1;
+  interval_edit->setText(
+      QString::number(settings_file.read_integer("controls", "interval_edit", interval_default)));
+  set_cursor_mode(settings_file.read_integer("controls", "align_type", 1));
+  parse_interval();
+
+  QPoint position(left, top);
+  if (monitor_index >= 0 && monitor_index < monitors.size())
+    position = fit_onto_monitor(position, outer, monitors[monitor_index].bounds);
+  place_outer(QRect(position, outer));
+  if (frameGeometry().size() == size()) pending_outer = QRect(position, outer);
+}
+
+void Ttovra_form::save_settings() {
+  tovra::IniFile settings_file(settings_path());
+  const QRect outer = frameGeometry();
+  settings_file.write_string("main", "load_path", load_path);
+  settings_file.write_string("main", "save_path", save_path);
+  settings_file.write_integer("main", "monitor", monitor_holding(outer, screen_monitors()));
+  settings_file.write_integer("main", "height", outer.height());
+  settings_file.write_integer("main", "width", outer.width());
+  settings_file.write_integer("main", "left", outer.left());
+  settings_file.write_integer("main", "top", outer.top());
+  settings_file.write_bool("controls", "show_milliseconds", msec_check->isChecked());
+  settings_file.write_integer("controls", "interval_edit", tovra::ini_integer(interval_edit->text(), 1000));
+  settings_file.write_integer("controls", "align_type", frame.cursor_mode == 2 ? 2 : 1);
+  settings_file.save();
+}

@@ -62,6 +62,7 @@ Ttovra_form::Ttovra_form(const QStringList& arguments, QWidget* parent) : QMainW
   create_controls();
   create_menus();
   connect_handlers();
+  create_help_keys();
   key_preview = new tovra::KeyPreviewFilter(
       this, [this](int key) { tovra::guarded([&] { FormKeyDown(key); }); },
       [this](int key) { tovra::guarded([&] { FormKeyUp(key); }); });
@@ -77,6 +78,7 @@ void Ttovra_form::create_controls() {
   auto* client = new QWidget(this);
   setCentralWidget(client);
   client->installEventFilter(this);  // the client area's size drives the layout
+  installEventFilter(this);          // the window frame, once known, settles the stored geometry
 
   // Created from bottom to top of the stacking order: where two overlap, the later covers.
   image_panel = make_panel(client, QRect(0, 24, 529, 425));
@@ -97,7 +99,10 @@ void Ttovra_form::create_controls() {
 void Ttovra_form::create_playback_controls() {
   lower_panel = make_panel(centralWidget(), QRect(0, 448, 521, 40));
   interval_label = new QLabel("Interval", lower_panel);
-  interval_label->setGeometry(8, 11, 40, 13);
+  interval_label->setGeometry(6, 11, 42, 14);
+  QFont label_font = interval_label->font();
+  label_font.setPixelSize(11);  // fits the label's place before the check box
+  interval_label->setFont(label_font);
   msec_check = new QCheckBox("msecs", lower_panel);
   msec_check->setGeometry(48, 15, 57, 17);
   interval_edit = new QLineEdit("1", lower_panel);
@@ -147,6 +152,8 @@ void Ttovra_form::create_tool_buttons() {
     button->setFocusPolicy(Qt::NoFocus);
     *spec.button = button;
   }
+  // The cursor button shows the 23 x 23 glyphs of the two cursors, as large as the button allows.
+  cursor_button->setIconSize(QSize(20, 20));
 }
 
 void Ttovra_form::create_menus() {
@@ -252,5 +259,8 @@ void Ttovra_form::closeEvent(QCloseEvent* event) {
 
 bool Ttovra_form::eventFilter(QObject* watched, QEvent* event) {
   if (watched == centralWidget() && event->type() == QEvent::Resize) tovra::guarded([&] { FormResize(); });
+  if (watched == this &&
+      (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    settle_outer_geometry();
   return QMainWindow::eventFilter(watched, event);
 }

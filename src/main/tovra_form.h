@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <memory>
+#include <optional>
 
 #include "alignment/alignment_state.h"
 #include "imageset/image_set_state.h"
@@ -25,11 +26,13 @@ class TAboutBox;
 class t_picture;
 
 namespace tovra {
+class HelpViewer;
 class ImageCanvas;
+class IniFile;
 class ImageListBox;
 class IntervalTimer;
 class KeyPreviewFilter;
-}
+}  // namespace tovra
 
 class Ttovra_form : public QMainWindow {
   Q_OBJECT
@@ -119,6 +122,11 @@ class Ttovra_form : public QMainWindow {
   // Settings (main/settings.cpp).
   void load_settings();
   void save_settings();
+  void set_outer_size(QSize outer);      // the size including the window frame
+  void place_outer(const QRect& outer);  // size and position including the window frame
+  void settle_outer_geometry();          // once the frame is known, places the stored geometry again
+  std::optional<QRect> pending_outer;    // the stored geometry, until the frame is known
+  void set_cursor_mode(int mode);        // mode 2 the extended cursor, any other the point cursor
 
   // Window layout (main/layout.cpp).
   void FormResize();
@@ -127,11 +135,16 @@ class Ttovra_form : public QMainWindow {
   void change_controls(bool value);
   void hide_buttonClick();
   void Image_canvasClick();
+  void update_minimum_size();  // the smallest window: outer width 605, client height 101
 
   // Help and web documents (main/help.cpp).
   void contents_itemClick();
   void morvane_menu_itemClick();
   void morvane_website_itemClick();
+  void ViewDocument(const QString& document);
+  void show_help(int context);  // 0 for the contents
+  void create_help_keys();
+  tovra::HelpViewer* help_viewer = nullptr;
 
   // Showing and loading images (imageset/).
   void show_image();
@@ -146,6 +159,7 @@ class Ttovra_form : public QMainWindow {
   void up_buttonClick();
   void down_buttonClick();
   void image_list_boxMouseDown(Qt::MouseButton button, QPoint position);
+  void move_selected(int step);  // up (-1) or down (+1), for the two buttons above
 
   // Stepping and playback (playback/).
   void parse_interval();
@@ -190,6 +204,7 @@ class Ttovra_form : public QMainWindow {
   void write_buttonClick();
   void read_file(const QString& file_name);
   void export_buttonClick();
+  void read_pictures(const tovra::IniFile& ini, const QString& dir, int last);
 
   // The record of list entry `index`.
   t_picture* record_at(int index) const;

@@ -28,6 +28,8 @@ class QtDialogs final : public UserDialogs {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirm_overwrite);
+    // Last, once the filter and the mode are set, so that neither replaces the proposed name.
+    if (!request.file_name.isEmpty()) dialog.selectFile(request.file_name);
     if (request.preview) attach_picture_preview(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
@@ -51,6 +53,7 @@ class QtDialogs final : public UserDialogs {
   static void configure(QFileDialog& dialog, const FileRequest& request) {
     // The Qt dialog, not the desktop's: it takes the preview pane and behaves the same everywhere.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!request.title.isEmpty()) dialog.setWindowTitle(request.title);
     dialog.setDirectory(request.initial_dir);
     dialog.setDefaultSuffix(request.default_suffix);
     // The labels are shown as they stand; the patterns Qt needs are appended but not shown.

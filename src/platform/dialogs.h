@@ -13,12 +13,14 @@ namespace tovra {
 // What a file dialog is asked for.  `filter` is the program's own "label|patterns|label|patterns"
 // form; the Qt dialog converts it.
 struct FileRequest {
+  QString title;      // the dialog's caption; empty for the dialog's own
+  QString file_name;  // the name proposed in the name field; empty for none
   QString initial_dir;
   QString default_suffix;  // appended to a typed name that has none
   QString filter;
-  bool multiple = false;          // open dialogs: more than one file may be chosen
-  bool confirm_overwrite = false; // save dialogs: ask before replacing a file
-  bool preview = false;           // show a preview of the picture under the cursor
+  bool multiple = false;           // open dialogs: more than one file may be chosen
+  bool confirm_overwrite = false;  // save dialogs: ask before replacing a file
+  bool preview = false;            // show a preview of the picture under the cursor
 };
 
 enum class MessageIcon { none, stop, warning, information };

@@ -1,8 +1,10 @@
 #include "platform/image_canvas.h"
 
 #include <QMouseEvent>
-#include <array>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <array>
 
 #include "platform/canvas_geometry.h"
 
@@ -10,41 +12,53 @@ namespace tovra {
 
 ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // Every pixel is painted here, so the panel behind need not be.
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 void ImageCanvas::set_picture(const QImage& picture) {
   picture_ = picture;  // shared until drawn on, so showing a picture copies no pixels
   ++serial_;
-  rebuild_scaled();
+  given_key_ = picture_.cacheKey();
+  rebuild_scaled(true);
   update();
 }
 
 void ImageCanvas::picture_changed() {
-  rebuild_scaled();
+  rebuild_scaled(false);
   update();
 }
 
-QRect ImageCanvas::shown_rect() const { return fit_and_centre(picture_.size(), size()); }
+QRect ImageCanvas::shown_rect() const {
+  return fit_and_centre(picture_.size(), size());
+}
 
-void ImageCanvas::rebuild_scaled() {
+// A picture as it was given is scaled through the cache (`reuse`); one that has been drawn on is
+// scaled afresh and not kept, since no other showing will ask for it.
+void ImageCanvas::rebuild_scaled(bool reuse) {
   const QRect shown = shown_rect();
-  if (picture_.isNull() || shown.size() == picture_.size()) {
+  if (picture_.isNull() || shown.isEmpty() || shown.size() == picture_.size()) {
     scaled_ = QImage();
     return;
   }
-  scaled_ = picture_.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  scaled_ = reuse && picture_.cacheKey() == given_key_ ? display_cache_.scaled(picture_, shown.size())
+                                                       : display_copy(picture_, shown.size());
 }
 
 void ImageCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(event->rect(), palette().window());
-  if (picture_.isNull()) return;
-  const QRect shown = shown_rect();
+  const QRect shown = picture_.isNull() ? QRect() : shown_rect();
+  const QRegion background = QRegion(event->rect()) - shown;
+  for (const QRect& part : background) painter.fillRect(part, palette().window());
+  if (shown.isEmpty()) return;
   painter.drawImage(shown.topLeft(), scaled_.isNull() ? picture_ : scaled_);
 }
 
-void ImageCanvas::resizeEvent(QResizeEvent*) { rebuild_scaled(); }
+void ImageCanvas::resizeEvent(QResizeEvent*) {
+  // Copies made for the old size are of no more use.
+  display_cache_.clear();
+  rebuild_scaled(true);
+}
 
 namespace {
 
@@ -77,9 +91,10 @@ QRect ImageCanvas::to_canvas(QRect picture_rect) const {
   if (picture_.isNull() || shown.isEmpty()) return {};
   const double sx = double(shown.width()) / picture_.width();
   const double sy = double(shown.height()) / picture_.height();
-  return QRect(QPoint(shown.left() + int(picture_rect.left() * sx), shown.top() + int(picture_rect.top() * sy)),
-               QPoint(shown.left() + int((picture_rect.right() + 1) * sx),
-                      shown.top() + int((picture_rect.bottom() + 1) * sy)));
+  return QRect(
+      QPoint(shown.left() + int(picture_rect.left() * sx), shown.top() + int(picture_rect.top() * sy)),
+      QPoint(shown.left() + int((picture_rect.right() + 1) * sx),
+             shown.top() + int((picture_rect.bottom() + 1) * sy)));
 }
 
 void ImageCanvas::invert_focus_rect(int left, int top, int right, int bottom) {
@@ -92,7 +107,8 @@ void ImageCanvas::invert_focus_rect(int left, int top, int right, int bottom) {
   if (!scaled_.isNull()) {
     // The shown copy gets the same rectangle at its own scale, so the frame stays visible.
     const QRect shown = shown_rect();
-    const QRect mapped = to_canvas(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))).translated(-shown.topLeft());
+    const QRect mapped =
+        to_canvas(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))).translated(-shown.topLeft());
     for (const QRect& side : focus_sides(mapped.left(), mapped.top(), mapped.right(), mapped.bottom()))
       if (!side.isEmpty()) invert_dotted(scaled_, side);
   }
@@ -103,7 +119,9 @@ void ImageCanvas::mousePressEvent(QMouseEvent* event) {
   Q_EMIT mouse_pressed(event->button(), event->position().toPoint());
 }
 
-void ImageCanvas::mouseMoveEvent(QMouseEvent* event) { Q_EMIT mouse_moved(event->position().toPoint()); }
+void ImageCanvas::mouseMoveEvent(QMouseEvent* event) {
+  Q_EMIT mouse_moved(event->position().toPoint());
+}
 
 void ImageCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !left_pressed_) return;

@@ -1,10 +1,14 @@
 #pragma once
 // The canvas: shows its own copy of a picture, centred, scaled down proportionally when it is
-// larger than the canvas.  Drawing on the copy (the crop frame's inverting focus rectangle, a cut
+// larger than the canvas.  The scaled-down copy of each picture shown is kept (see DisplayCache),
+// so that stepping through a set of large pictures costs one assignment and a repaint.  Drawing
+// on the copy (the crop frame's inverting focus rectangle, a cut
 // made on it) never changes the picture it came from.
 
 #include <QImage>
 #include <QWidget>
+
+#include "platform/display_cache.h"
 
 namespace tovra {
 
@@ -46,11 +50,13 @@ class ImageCanvas : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void rebuild_scaled();
+  void rebuild_scaled(bool reuse);
   QRect to_canvas(QRect picture_rect) const;
 
   QImage picture_;
   QImage scaled_;  // the shown copy when the picture is scaled down; null when shown at its own size
+  DisplayCache display_cache_;
+  qint64 given_key_ = 0;  // cache key of the picture as given, before anything was drawn on it
   bool left_pressed_ = false;
   quint64 serial_ = 0;
 };

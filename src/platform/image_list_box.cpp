@@ -31,13 +31,26 @@ void ImageListBox::add_object(const QString& text, void* object) {
   addItem(entry);
 }
 
-int ImageListBox::sel_count() const { return int(selectedItems().size()); }
+int ImageListBox::sel_count() const {
+  return int(selectedItems().size());
+}
 
 void ImageListBox::select_only(int row) {
   const QSignalBlocker quiet(this);
   clearSelection();
   if (QListWidgetItem* entry = item(row)) entry->setSelected(true);
   viewport()->update();
+}
+
+void ImageListBox::move_entry(int from, int to) {
+  if (from == to || !item(from) || to < 0 || to >= count()) return;
+  const QSignalBlocker quiet(this);
+  const bool was_selected = item(from)->isSelected();
+  const bool was_focused = currentRow() == from;
+  QListWidgetItem* entry = takeItem(from);
+  insertItem(to, entry);
+  entry->setSelected(was_selected);
+  if (was_focused) selectionModel()->setCurrentIndex(indexFromItem(entry), QItemSelectionModel::NoUpdate);
 }
 
 void ImageListBox::mousePressEvent(QMouseEvent* event) {

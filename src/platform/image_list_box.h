@@ -23,6 +23,9 @@ class ImageListBox : public QListWidget {
   int item_index() const { return currentRow(); }
   // Selects exactly entry `row`, the way the program does it: no click is reported.
   void select_only(int row);
+  // Moves entry `from`, text and object together, to index `to`; the entries between shift by
+  // one and keep their own selected flags, as does the moved entry.  No click is reported.
+  void move_entry(int from, int to);
 
  Q_SIGNALS:
   void mouse_down(Qt::MouseButton button, QPoint position);

@@ -21,8 +21,9 @@ QByteArray bytes(const QString& text) { return text.toUtf8(); }
 
 }  // namespace
 
-IniFile::IniFile(QString path) : path_(std::move(path)), data_(std::make_unique<Data>()) {
+IniFile::IniFile(QString path, Start start) : path_(std::move(path)), data_(std::make_unique<Data>()) {
   data_->ini.SetSpaces(false);  // key=value, as Windows writes it
+  if (start == Start::empty) return;
   QFile file(path_);
   if (!file.open(QIODevice::ReadOnly)) return;
   const QByteArray content = file.readAll();
@@ -37,6 +38,14 @@ bool IniFile::value_exists(const QString& section, const QString& key) const {
 
 bool IniFile::section_exists(const QString& section) const {
   return data_->ini.GetSection(bytes(section).constData()) != nullptr;
+}
+
+QStringList IniFile::section_names() const {
+  CSimpleIniA::TNamesDepend sections;
+  data_->ini.GetAllSections(sections);
+  QStringList names;
+  for (const auto& entry : sections) names << QString::fromUtf8(entry.pItem);
+  return names;
 }
 
 QString IniFile::read_string(const QString& section, const QString& key, const QString& fallback) const {
@@ -84,9 +93,11 @@ void IniFile::erase_section(const QString& section) { data_->ini.Delete(bytes(se
 void IniFile::save() const {
   std::string text;
   if (data_->ini.Save(text, false) < 0) throw IniError(("Unable to write to " + path_).toStdString());
+  // Unbuffered, so that a short write (a full disk) shows in write()'s count: a buffered
+  // QSaveFile loses the error of its final flush and commits a truncated file.
   QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-      !file.commit())
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+      file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
     throw IniError(("Unable to write to " + path_).toStdString());
 }
 

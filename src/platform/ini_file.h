@@ -6,6 +6,7 @@
 // keys, and backslashes as they stand (C:\sky\ stays C:\sky\).
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <stdexcept>
 
@@ -18,8 +19,12 @@ class IniError : public std::runtime_error {
 
 class IniFile {
  public:
+  // What a new IniFile starts from: the file's present content, or nothing (so that saving
+  // replaces the whole file and leaves nothing of the old one behind).
+  enum class Start { from_file, empty };
+
   // Opens `path`; a missing or unreadable file reads as empty.
-  explicit IniFile(QString path);
+  explicit IniFile(QString path, Start start = Start::from_file);
   ~IniFile();
   IniFile(const IniFile&) = delete;
   IniFile& operator=(const IniFile&) = delete;
@@ -27,6 +32,8 @@ class IniFile {
   const QString& path() const { return path_; }
   bool value_exists(const QString& section, const QString& key) const;
   bool section_exists(const QString& section) const;
+  // The names of every section, as the file spells them, in no particular order.
+  QStringList section_names() const;
 
   QString read_string(const QString& section, const QString& key, const QString& fallback) const;
   int read_integer(const QString& section, const QString& key, int fallback) const;

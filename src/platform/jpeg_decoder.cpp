@@ -49,8 +49,7 @@ QImage decode_jpeg(const QByteArray& bytes) {
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   if (failed(handle, tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace)))
     fail(handle);
-  if (width <= 0 || height <= 0 || qint64(width) * height > max_picture_pixels)
-    throw PictureError(QString("unsupported JPEG size %1 x %2").arg(width).arg(height).toStdString());
+  check_picture_size(width, height);
 
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull()) throw PictureError("not enough memory for the picture");

@@ -55,7 +55,13 @@ PictureKind picture_kind_for_path(const QString& path);
 // The file extension that saves a picture of `kind` in its own format ("bmp" for a bitmap).
 QString native_extension(PictureKind kind);
 
-// The largest raster, in pixels, that any decoder will allocate.
-constexpr qint64 max_picture_pixels = qint64(1) << 28;  // 268 million pixels, 1 GiB at 4 bytes
+// The largest raster that any decoder will allocate: 2^28 pixels (1 GiB at 4 bytes a pixel) and
+// 65,535 pixels a side.
+constexpr qint64 max_picture_pixels = qint64(1) << 28;
+constexpr int max_picture_side = 65535;
+
+// Throws PictureError unless a raster of `width` x `height` is within those limits.  Decoders call
+// it with the size a header announces, before they allocate any pixel memory.
+void check_picture_size(qint64 width, qint64 height);
 
 }  // namespace tovra

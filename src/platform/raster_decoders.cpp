@@ -17,9 +17,9 @@ QImage read_with_qt(const QByteArray& bytes, const char* format) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
   reader.setDecideFormatFromContent(false);
+  reader.setAllocationLimit(int((max_picture_pixels * 4) >> 20) + 1);  // our own limit decides, not Qt's
   const QSize size = reader.size();
-  if (size.isValid() && qint64(size.width()) * size.height() > max_picture_pixels)
-    throw PictureError(QString("unsupported picture size %1 x %2").arg(size.width()).arg(size.height()).toStdString());
+  if (size.isValid()) check_picture_size(size.width(), size.height());
   QImage image = reader.read();
   if (image.isNull()) throw PictureError(reader.errorString().toStdString());
   return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);

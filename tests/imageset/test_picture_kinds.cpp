@@ -1,6 +1,7 @@
 // The picture container without a window: kinds by extension, decoding, and the bytes kept for
 // saving in the file's own format.
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +21,8 @@ class PictureKindsTest : public QObject {
   void jpeg_keeps_its_bytes_bitmap_does_not();
   void truncated_jpeg_still_loads();
   void cut_picture_becomes_bitmap();
+  void oversized_header_is_refused_data();
+  void oversized_header_is_refused();
 };
 
 void PictureKindsTest::kind_by_extension_data() {
@@ -69,6 +72,62 @@ void PictureKindsTest::truncated_jpeg_still_loads() {
   const Picture picture = Picture::load_from_file(cut.fileName());
   QCOMPARE(picture.width(), 200);
   QCOMPARE(picture.height(), 150);
+  // What the file no longer holds is shown grey, not left as random memory.
+  const QRgb missing = picture.raster().pixel(199, 149);
+  QVERIFY2(qAbs(qRed(missing) - 128) <= 8 && qAbs(qGreen(missing) - 128) <= 8 && qAbs(qBlue(missing) - 128) <= 8,
+           qPrintable(QString::number(missing, 16)));
+}
+
+// A small valid JPEG whose frame header is rewritten to announce `width` x `height`.
+static QByteArray jpeg_announcing(int width, int height) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  gradient_picture(16, 16).save(&buffer, "JPEG");
+  QByteArray bytes = buffer.data();
+  for (int i = 2; i + 9 < bytes.size();) {
+    const uchar marker = uchar(bytes[i + 1]);
+    const int length = (uchar(bytes[i + 2]) << 8) | uchar(bytes[i + 3]);
+    if (marker == 0xC0 || marker == 0xC2) {
+      bytes[i + 5] = char(height >> 8), bytes[i + 6] = char(height & 0xff);
+      bytes[i + 7] = char(width >> 8), bytes[i + 8] = char(width & 0xff);
+      return bytes;
+    }
+    i += 2 + length;
+  }
+  return {};
+}
+
+void PictureKindsTest::oversized_header_is_refused_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("jpeg 65535 x 65535") << "huge.jpg" << jpeg_announcing(65535, 65535);
+  QTest::newRow("jpeg 20000 x 20000") << "many.jpg" << jpeg_announcing(20000, 20000);
+  // A bitmap header announcing 70000 x 10 pixels of 24 bits, with no pixel data behind it.
+  QByteArray bmp("BM");
+  auto le32 = [](QByteArray& b, qint32 v) { for (int k = 0; k < 4; ++k) b.append(char((v >> (8 * k)) & 0xff)); };
+  auto le16 = [](QByteArray& b, qint16 v) { b.append(char(v & 0xff)); b.append(char((v >> 8) & 0xff)); };
+  le32(bmp, 54); le32(bmp, 0); le32(bmp, 54);
+  le32(bmp, 40); le32(bmp, 70000); le32(bmp, 10); le16(bmp, 1); le16(bmp, 24);
+  le32(bmp, 0); le32(bmp, 0); le32(bmp, 0); le32(bmp, 0); le32(bmp, 0); le32(bmp, 0);
+  QTest::newRow("bmp 70000 wide") << "wide.bmp" << bmp;
+}
+
+void PictureKindsTest::oversized_header_is_refused() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, bytes);
+  QVERIFY(!bytes.isEmpty());
+  QFile f(dir.filePath(name));
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  f.close();
+  QString reason;
+  try {
+    Picture::load_from_file(f.fileName());
+  } catch (const tovra::PictureError& e) {
+    reason = e.what();
+  }
+  QVERIFY2(reason.contains(name), qPrintable(reason));
+  QVERIFY2(reason.contains("size") || reason.contains("dimension"), qPrintable(reason));
 }
 
 void PictureKindsTest::cut_picture_becomes_bitmap() {

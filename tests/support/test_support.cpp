@@ -4,6 +4,10 @@
 #include <QImageWriter>
 #include <stdexcept>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 QString write_picture(const QString& path, int width, int height, QColor fill) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(fill);
@@ -20,3 +24,20 @@ QImage gradient_picture(int width, int height) {
 }
 
 QString source_path(const QString& relative) { return QString(TOVRA_SOURCE_DIR) + "/" + relative; }
+
+FileSizeLimit::FileSizeLimit(long bytes) {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  saved_limit_ = long(limit.rlim_cur);
+  saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+  limit.rlim_cur = rlim_t(bytes);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("cannot limit the file size");
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = rlim_t(saved_limit_);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, saved_handler_);
+}

@@ -15,3 +15,17 @@ QImage gradient_picture(int width, int height);
 
 // The path of a file in the source tree.
 QString source_path(const QString& relative);
+
+// While it lives, no file of this process can grow beyond `bytes`: writes past it fail as they
+// do on a full disk (for root as well).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  long saved_limit_;
+  void (*saved_handler_)(int);
+};

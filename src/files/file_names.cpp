@@ -1,0 +1,25 @@
+#include "files/file_names.h"
+
+QString image_dir_from_file_name(const QString& file_name, const QString& current_dir) {
+  QString path = file_name;
+  if (!path.startsWith('/')) path = (current_dir.endsWith('/') ? current_dir : current_dir + '/') + path;
+  return path.left(path.lastIndexOf('/') + 1);
+}
+
+QString proposed_file_name(const QString& image_name) {
+  const int dot = image_name.indexOf('.');
+  return dot < 0 ? image_name : image_name.left(dot);
+}
+
+QStringList export_file_names(const QString& chosen, int count, const QString& default_extension) {
+  const int name_start = chosen.lastIndexOf('/') + 1;
+  const int dot = chosen.indexOf('.', name_start);
+  const QString base = dot < 0 ? chosen : chosen.left(dot);
+  const QString extension = dot < 0 ? default_extension : chosen.mid(dot + 1);
+  const int width = int(QString::number(count).size());
+  QStringList names;
+  names.reserve(count);
+  for (int k = 1; k <= count; ++k)
+    names << base + '-' + QString::number(k).rightJustified(width, '0') + '.' + extension;
+  return names;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Names the files subsystem derives: the image directory rebuilt from an alignment file's own
+// name, the name proposed for a new alignment file, and the numbered names of an export.
+
+#include <QString>
+#include <QStringList>
+
+// The directory of the alignment file `file_name`, with its trailing '/': where the images of
+// a set moved together with its alignment file are found.  A relative name is taken against
+// `current_dir`, the same directory against which the file itself was opened.
+QString image_dir_from_file_name(const QString& file_name, const QString& current_dir);
+
+// The name proposed for an alignment file: the image name `image_name` cut before its first
+// "." ("m31.2003.bmp" gives "m31"; a name without a dot stays whole).
+QString proposed_file_name(const QString& image_name);
+
+// The `count` names of an export to `chosen`, for list entries 0 to count - 1.  The chosen name
+// is split at the first "." of its file-name part (a dot in a directory name does not split it)
+// into a base and an extension; a name without a dot takes `default_extension`.  Name k is the
+// base, "-", k zero-padded to the number of digits of `count`, "." and the extension.
+QStringList export_file_names(const QString& chosen, int count, const QString& default_extension);

@@ -1,0 +1,144 @@
+// The window's layout: the four areas for a given client size, shown and hidden, the smallest
+// size the window accepts, and hiding and showing the controls while playback runs.
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "main/tovra_form.h"
+#include "platform/image_canvas.h"
+#include "platform/image_list_box.h"
+
+class LayoutTest : public QObject {
+  Q_OBJECT
+
+  // Shows `form` with a client area (below the menu bar) of `client`.
+  static void show_with_client(Ttovra_form& form, QSize client) {
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const int menu_height = form.height() - form.centralWidget()->height();
+    form.resize(client.width(), client.height() + menu_height);
+    QTRY_COMPARE(form.centralWidget()->size(), client);
+  }
+  static QList<QWidget*> playback_controls(const Ttovra_form& form) {
+    return {form.animate_left_button,  form.picture_left_button, form.stop_button, form.picture_right_button,
+            form.animate_right_button, form.interval_edit,       form.msec_check,  form.hide_button};
+  }
+
+ private Q_SLOTS:
+  void shown_layout_follows_the_client_size();
+  void hidden_layout_fills_the_client_area();
+  void can_resize_rule_data();
+  void can_resize_rule();
+  void window_refuses_to_shrink_below_its_minimum();
+  void hide_and_show_while_playback_runs();
+};
+
+void LayoutTest::shown_layout_follows_the_client_size() {
+  Ttovra_form form;
+  show_with_client(form, QSize(800, 600));
+
+  QCOMPARE(form.upper_panel->geometry(), QRect(0, 0, 800, 25));
+  QCOMPARE(form.image_panel->geometry(), QRect(0, 25, 626, 553));
+  QCOMPARE(form.image_list_box->geometry(), QRect(633, 32, 160, 561));
+  QCOMPARE(form.lower_panel->geometry(), QRect(0, 560, 626, 40));
+  QCOMPARE(form.Image_canvas->geometry(), QRect(1, 1, 624, 551));
+  // The lower panel covers the bottom of the image panel.
+  QVERIFY(form.lower_panel->isVisible() && form.upper_panel->isVisible() && form.image_list_box->isVisible());
+}
+
+void LayoutTest::hidden_layout_fills_the_client_area() {
+  Ttovra_form form;
+  show_with_client(form, QSize(800, 600));
+  QTest::mouseClick(form.hide_button, Qt::LeftButton);
+
+  QVERIFY(form.controls_hidden);
+  QCOMPARE(form.image_panel->geometry(), QRect(0, 0, 800, 600));
+  QCOMPARE(form.Image_canvas->geometry(), QRect(1, 1, 798, 598));
+  for (QWidget* area : {static_cast<QWidget*>(form.upper_panel), static_cast<QWidget*>(form.lower_panel)}) {
+    QVERIFY(!area->isVisible());
+    QVERIFY(!area->isEnabled());
+  }
+  QVERIFY(!form.image_list_box->isVisible());
+  for (QWidget* control : playback_controls(form)) QVERIFY(!control->isEnabled());
+
+  // A new size keeps the hidden layout and fills the new client area.
+  show_with_client(form, QSize(900, 650));
+  QCOMPARE(form.image_panel->geometry(), QRect(0, 0, 900, 650));
+  QVERIFY(!form.upper_panel->isVisible());
+
+  // A click on the canvas brings the shown layout back at the present size.
+  QTest::mouseClick(form.Image_canvas, Qt::LeftButton);
+  QVERIFY(!form.controls_hidden);
+  QCOMPARE(form.image_panel->geometry(), QRect(0, 25, 726, 603));
+  QCOMPARE(form.image_list_box->geometry(), QRect(733, 32, 160, 611));
+  QVERIFY(form.upper_panel->isVisible() && form.lower_panel->isVisible() && form.image_list_box->isVisible());
+
+  // A click while the controls are shown does not hide them.
+  QTest::mouseClick(form.Image_canvas, Qt::LeftButton);
+  QVERIFY(!form.controls_hidden);
+  QVERIFY(form.upper_panel->isVisible());
+}
+
+void LayoutTest::can_resize_rule_data() {
+  QTest::addColumn<int>("outer_width");
+  QTest::addColumn<int>("client_height");
+  QTest::addColumn<bool>("resizing");
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("width 604 refused") << 604 << 300 << false << false;
+  QTest::newRow("width 605 accepted") << 605 << 300 << false << true;
+  QTest::newRow("client height 100 refused") << 800 << 100 << false << false;
+  QTest::newRow("client height 101 accepted") << 800 << 101 << false << true;
+  QTest::newRow("any size while laying out refused") << 800 << 600 << true << false;
+}
+
+void LayoutTest::can_resize_rule() {
+  QFETCH(int, outer_width);
+  QFETCH(int, client_height);
+  QFETCH(bool, resizing);
+  QFETCH(bool, accepted);
+  Ttovra_form form;
+  show_with_client(form, QSize(700, 500));
+  const int non_client_height = form.frameGeometry().height() - 500;
+  form.resizing = resizing;
+  QCOMPARE(form.FormCanResize(outer_width, client_height + non_client_height), accepted);
+}
+
+void LayoutTest::window_refuses_to_shrink_below_its_minimum() {
+  Ttovra_form form;
+  show_with_client(form, QSize(700, 500));
+  form.resize(300, 40);
+  QTRY_COMPARE(form.frameGeometry().width(), 605);
+  QCOMPARE(form.centralWidget()->height(), 101);
+  const int W = form.centralWidget()->width();
+  QCOMPARE(form.image_panel->geometry(), QRect(0, 25, W - 174, 101 - 47));
+}
+
+void LayoutTest::hide_and_show_while_playback_runs() {
+  Ttovra_form form;
+  show_with_client(form, QSize(800, 600));
+  // Timed playback as it runs: the list disabled while the playback controls stay usable; one
+  // tool button disabled by its own subsystem.
+  form.playback.slide_show = true;
+  form.image_list_box->setEnabled(false);
+  form.delete_image_button->setEnabled(false);
+
+  QTest::mouseClick(form.hide_button, Qt::LeftButton);
+  QVERIFY(form.playback.slide_show);
+  QTest::mouseClick(form.Image_canvas, Qt::LeftButton);
+
+  QVERIFY(form.playback.slide_show);
+  for (QWidget* control : playback_controls(form)) QVERIFY(control->isEnabled());
+  QVERIFY(form.upper_panel->isEnabled() && form.lower_panel->isEnabled());
+  // The list stays unusable until playback stops; the tool buttons keep their own states.
+  QVERIFY(form.image_list_box->isVisible());
+  QVERIFY(!form.image_list_box->isEnabled());
+  QVERIFY(!form.delete_image_button->isEnabled());
+  QVERIFY(form.align_images_button->isEnabled());
+}
+
+QTEST_MAIN(LayoutTest)
+#include "test_layout.moc"

@@ -1,0 +1,228 @@
+// The settings file "tovra.ini" beside the program: what a start with a given file shows, what a
+// close writes, and what happens when it cannot be written.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "main/globals.h"
+#include "main/tovra_form.h"
+#include "platform/ini_file.h"
+#include "scripted_dialogs.h"
+
+class SettingsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir;
+  QString ini_path() const { return dir.filePath("tovra.ini"); }
+
+  // A form whose program directory is the test's folder, holding `ini` as its settings file
+  // (none when `ini` is null), loaded afresh.
+  void load(Ttovra_form& form, const char* ini) {
+    QFile::remove(ini_path());
+    if (ini) {
+      QFile file(ini_path());
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(ini);
+    }
+    exe_dir = dir.path() + "/";
+    form.load_settings();
+  }
+  static QImage icon_image(const QToolButton* button, const QPixmap& glyph) {
+    return button->icon().pixmap(glyph.size()).toImage().convertToFormat(QImage::Format_ARGB32);
+  }
+
+ private Q_SLOTS:
+  void without_a_file_the_defaults_apply();
+  void directories_lose_one_trailing_separator_data();
+  void directories_lose_one_trailing_separator();
+  void interval_and_unit_data();
+  void interval_and_unit();
+  void align_type_chooses_the_cursor_data();
+  void align_type_chooses_the_cursor();
+  void stored_size_and_position_are_applied();
+  void closing_writes_every_key_and_keeps_unknown_ones();
+  void an_empty_interval_is_saved_as_1000();
+  void unwritable_file_is_reported_and_the_window_closes();
+};
+
+void SettingsTest::without_a_file_the_defaults_apply() {
+  Ttovra_form form;
+  form.set_outer_size(QSize(700, 540));
+  load(form, nullptr);
+
+  QCOMPARE(form.frameGeometry().size(), QSize(700, 540));
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  QCOMPARE(form.frameGeometry().topLeft(),
+           screen.topLeft() + QPoint((screen.width() - 700) / 2, (screen.height() - 540) / 2));
+  QCOMPARE(monitor_index, 0);
+  QCOMPARE(load_path, dir.path());
+  QCOMPARE(save_path, dir.path());
+  QVERIFY(!form.msec_check->isChecked());
+  QCOMPARE(form.interval_edit->text(), QString("1"));
+  QCOMPARE(form.playback.interval_scale, 1000);
+  QCOMPARE(form.frame.cursor_mode, 1);
+  QVERIFY(!form.accept_frame_button->isEnabled());
+  QCOMPARE(icon_image(form.cursor_button, form.point_glyph),
+           form.point_glyph.toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
+void SettingsTest::directories_lose_one_trailing_separator_data() {
+  QTest::addColumn<QByteArray>("stored");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("root") << QByteArray("/") << "";
+  QTest::newRow("two trailing separators") << QByteArray("/sky//") << "/sky/";
+  QTest::newRow("one trailing separator") << QByteArray("/sky/m31/") << "/sky/m31";
+  QTest::newRow("none") << QByteArray("/sky") << "/sky";
+  QTest::newRow("empty value stays empty") << QByteArray("") << "";
+  QTest::newRow("with spaces") << QByteArray("/home/me/sky shots/") << "/home/me/sky shots";
+}
+
+void SettingsTest::directories_lose_one_trailing_separator() {
+  QFETCH(QByteArray, stored);
+  QFETCH(QString, expected);
+  Ttovra_form form;
+  load(form, "[main]\nload_path=" + stored + "\nsave_path=" + stored + "\n");
+  QCOMPARE(load_path, expected);
+  QCOMPARE(save_path, expected);
+}
+
+void SettingsTest::interval_and_unit_data() {
+  QTest::addColumn<QByteArray>("controls");
+  QTest::addColumn<bool>("ticked");
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<int>("scale");
+  QTest::newRow("milliseconds, no interval: one second")
+      << QByteArray("show_milliseconds=1") << true << "1000" << 1;
+  QTest::newRow("any non-zero is true")
+      << QByteArray("show_milliseconds=-1\ninterval_edit=250") << true << "250" << 1;
+  QTest::newRow("not a number is false")
+      << QByteArray("show_milliseconds=yes\ninterval_edit=3") << false << "3" << 1000;
+  QTest::newRow("letters, seconds") << QByteArray("show_milliseconds=0\ninterval_edit=abc") << false << "1"
+                                    << 1000;
+  QTest::newRow("letters, milliseconds")
+      << QByteArray("show_milliseconds=1\ninterval_edit=abc") << true << "1000" << 1;
+  QTest::newRow("digits kept as they read") << QByteArray("interval_edit=007") << false << "7" << 1000;
+}
+
+void SettingsTest::interval_and_unit() {
+  QFETCH(QByteArray, controls);
+  QFETCH(bool, ticked);
+  QFETCH(QString, field);
+  QFETCH(int, scale);
+  Ttovra_form form;
+  load(form, "[controls]\n" + controls + "\n");
+  QCOMPARE(form.msec_check->isChecked(), ticked);
+  QCOMPARE(form.interval_edit->text(), field);
+  Q_UNUSED(scale);
+}
+
+void SettingsTest::align_type_chooses_the_cursor_data() {
+  QTest::addColumn<QByteArray>("align_type");
+  QTest::addColumn<int>("mode");
+  QTest::newRow("0") << QByteArray("0") << 1;
+  QTest::newRow("1") << QByteArray("1") << 1;
+  QTest::newRow("2") << QByteArray("2") << 2;
+  QTest::newRow("3") << QByteArray("3") << 1;
+  QTest::newRow("not a number") << QByteArray("frame") << 1;
+}
+
+void SettingsTest::align_type_chooses_the_cursor() {
+  QFETCH(QByteArray, align_type);
+  QFETCH(int, mode);
+  Ttovra_form form;
+  // From the other mode, so that every row shows a change.
+  form.set_cursor_mode(mode == 2 ? 1 : 2);
+  load(form, "[controls]\nalign_type=" + align_type + "\n");
+  QCOMPARE(form.frame.cursor_mode, mode);
+  QCOMPARE(form.accept_frame_button->isEnabled(), mode == 2);
+  const QPixmap& glyph = mode == 2 ? form.frame_glyph : form.point_glyph;
+  QCOMPARE(icon_image(form.cursor_button, glyph), glyph.toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
+void SettingsTest::stored_size_and_position_are_applied() {
+  Ttovra_form form;
+  load(form, "[MAIN]\nWidth=640\nheight=480\nleft=20\ntop=30\nmonitor=5\n");
+  QCOMPARE(form.frameGeometry(), QRect(20, 30, 640, 480));
+  QCOMPARE(monitor_index, 0);  // an index beyond the monitors chooses the primary one
+
+  // A size below the window's minimum is raised to it; the position is then fitted.
+  load(form, "[main]\nwidth=100\nheight=20\nleft=-40\ntop=10\n");
+  QCOMPARE(form.frameGeometry().width(), 605);
+  QCOMPARE(form.frameGeometry().topLeft(), QPoint(0, 10));
+}
+
+void SettingsTest::closing_writes_every_key_and_keeps_unknown_ones() {
+  Ttovra_form form;
+  load(form,
+       "; kept\n[main]\nwidth=640\nheight=480\nleft=20\ntop=30\nload_path=/old\ncolour=blue\n"
+       "[observer]\nname=Ann\n");
+  load_path = "/sky/m31";
+  save_path = "/sky/out";
+  form.msec_check->setChecked(true);
+  form.interval_edit->setText("250");
+  form.set_cursor_mode(2);
+  form.show();
+
+  form.close();
+
+  const tovra::IniFile ini(ini_path());
+  QCOMPARE(ini.read_string("main", "load_path", "?"), QString("/sky/m31"));
+  QCOMPARE(ini.read_string("main", "save_path", "?"), QString("/sky/out"));
+  QCOMPARE(ini.read_integer("main", "monitor", -9), 0);
+  QCOMPARE(ini.read_integer("main", "width", 0), 640);
+  QCOMPARE(ini.read_integer("main", "height", 0), 480);
+  QCOMPARE(ini.read_integer("main", "left", 0), 20);
+  QCOMPARE(ini.read_integer("main", "top", 0), 30);
+  QCOMPARE(ini.read_string("controls", "show_milliseconds", "?"), QString("1"));
+  QCOMPARE(ini.read_integer("controls", "interval_edit", 0), 250);
+  QCOMPARE(ini.read_integer("controls", "align_type", 0), 2);
+  QCOMPARE(ini.read_string("main", "colour", "?"), QString("blue"));
+  QCOMPARE(ini.read_string("observer", "name", "?"), QString("Ann"));
+
+  // What was written comes back at the next start.
+  Ttovra_form next;
+  load_path.clear();
+  exe_dir = dir.path() + "/";
+  next.load_settings();
+  QCOMPARE(load_path, QString("/sky/m31"));
+  QVERIFY(next.msec_check->isChecked());
+  QCOMPARE(next.interval_edit->text(), QString("250"));
+  QCOMPARE(next.frame.cursor_mode, 2);
+}
+
+void SettingsTest::an_empty_interval_is_saved_as_1000() {
+  Ttovra_form form;
+  load(form, nullptr);
+  form.interval_edit->setText("");
+  form.show();
+  form.close();
+  const tovra::IniFile ini(ini_path());
+  QCOMPARE(ini.read_string("controls", "interval_edit", "?"), QString("1000"));
+  QCOMPARE(ini.read_string("controls", "show_milliseconds", "?"), QString("0"));
+  QCOMPARE(ini.read_string("controls", "align_type", "?"), QString("1"));
+}
+
+void SettingsTest::unwritable_file_is_reported_and_the_window_closes() {
+  ScriptedDialogs dialogs;
+  Ttovra_form form;
+  load(form, nullptr);
+  form.show();
+  exe_dir = dir.filePath("missing folder") + "/";
+
+  form.close();
+
+  QCOMPARE(dialogs.messages.size(), 1);
+  QCOMPARE(dialogs.messages[0].text, "Unable to write to " + exe_dir + "tovra.ini");
+  QCOMPARE(dialogs.messages[0].caption, QString("Tovra Comparator"));
+  QCOMPARE(dialogs.messages[0].icon, tovra::MessageIcon::stop);
+  QVERIFY(!form.isVisible());
+}
+
+QTEST_MAIN(SettingsTest)
+#include "test_settings.moc"

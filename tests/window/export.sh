@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Starts the program with an alignment file as its argument, exports the cut images through the
+# real save dialog by typing a name without extension, and checks the files written: their
+# number, their size (the common cut) and the reference star on the same pixel in each.
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/set" "$work/out"
+unset QT_QPA_PLATFORM
+
+# Two 400 x 300 fields whose one red star drifts from (250, 200) to (254, 197); the file's
+# extents cut both to 396 x 297 with the star at (250, 197).
+convert -size 400x300 xc:'rgb(20,20,20)' -fill red -draw 'point 250,200' "BMP3:$work/set/a.bmp"
+convert -size 400x300 xc:'rgb(20,20,20)' -fill red -draw 'point 254,197' "BMP3:$work/set/b.bmp"
+printf '[main]\r\ncount=2\r\nleft=250\r\nright=146\r\ntop=197\r\nbase=100\r\npath=C:\\sky\\\r\n' >"$work/set/s.tvr"
+printf '[pic_1]\r\nname=a.bmp\r\naligned=1\r\nx=250\r\ny=200\r\nleft=0\r\ntop=0\r\n' >>"$work/set/s.tvr"
+printf '[pic_2]\r\nname=b.bmp\r\naligned=1\r\nx=254\r\ny=197\r\nleft=0\r\ntop=0\r\n' >>"$work/set/s.tvr"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+app=
+cleanup() { [ -n "$app" ] && kill "$app" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+export DISPLAY=:$(cat "$work/display")
+for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$program" "$work/set/s.tvr" >"$work/program.log" 2>&1 &
+app=$!
+
+wait_for_window() {  # name pattern -> window id
+  for _ in $(seq 1 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  echo "FAIL: window '$1' did not appear" >&2
+  cat "$work/program.log" >&2
+  exit 1
+}
+
+main=$(wait_for_window "Tovra Comparator. Version")
+sleep 0.5
+xdotool windowfocus --sync "$main"
+# File menu by its mnemonic, then "Export cropped images".
+xdotool key --window "$main" alt+f
+sleep 0.3
+xdotool key e
+dialog=$(wait_for_window "^Export images$")
+sleep 0.5
+xdotool windowfocus --sync "$dialog" || true
+xdotool type --delay 5 "$work/out/field"
+xdotool key Return
+
+for _ in $(seq 1 100); do [ -f "$work/out/field-2.bmp" ] && break; sleep 0.1; done
+sleep 0.3
+files=$(cd "$work/out" && ls | tr '\n' ' ')
+echo "files: $files"
+[ "$files" = "field-1.bmp field-2.bmp " ] || { echo "FAIL: expected field-1.bmp and field-2.bmp"; exit 1; }
+for f in field-1.bmp field-2.bmp; do
+  size=$(identify -format '%wx%h' "$work/out/$f")
+  star=$(convert "$work/out/$f" -crop 1x1+250+197 -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n 1)
+  echo "$f: $size, pixel (250, 197) $star"
+  [ "$size" = 396x297 ] || { echo "FAIL: $f is not the 396 x 297 cut"; exit 1; }
+  [ "$star" = "#FF0000" ] || { echo "FAIL: the star of $f is not at (250, 197)"; exit 1; }
+done
+echo "PASS: both cuts exported with the star on the same pixel"

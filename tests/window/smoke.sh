@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Starts the program in a real X window, opens two images through the real file dialog by typing
+# their paths, and checks from a screenshot that the second image is on the canvas.
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+convert -size 300x200 xc:'rgb(200,0,0)' "BMP3:$work/first.bmp"
+convert -size 300x200 xc:'rgb(0,200,0)' "BMP3:$work/second.bmp"
+
+# Xvfb picks a free display itself and tells which.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=:$(cat "$work/display")
+app=
+cleanup() { [ -n "$app" ] && kill "$app" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$program" >"$work/program.log" 2>&1 &
+app=$!
+
+wait_for_window() {  # name pattern -> window id
+  for _ in $(seq 1 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  echo "window '$1' did not appear" >&2
+  cat "$work/program.log" >&2
+  exit 1
+}
+
+main=$(wait_for_window "Tovra Comparator. Version")
+sleep 0.5
+xdotool windowfocus --sync "$main"
+# File menu by its mnemonic, then "Open images".
+xdotool key --window "$main" alt+f
+sleep 0.3
+xdotool key o
+dialog=$(wait_for_window "^(Open|Select|Choose)|Tovra Comparator$")
+sleep 0.5
+xdotool windowfocus --sync "$dialog" || true
+xdotool type --delay 5 "\"$work/first.bmp\" \"$work/second.bmp\""
+xdotool key Return
+
+count() {  # pixels of exactly colour $2 in picture $1
+  convert "$1" -format %c histogram:info:- | awk -v c="$2" '$0 ~ c {n += $1} END {print n + 0}'
+}
+# Poll the window until the second image shows (or give up after about 20 s).
+for _ in $(seq 1 40); do
+  sleep 0.5
+  import -window "$main" "$work/shot.png"
+  green=$(count "$work/shot.png" "#00C800")
+  red=$(count "$work/shot.png" "#C80000")
+  [ "$green" -ge 59000 ] && [ "$red" -eq 0 ] && break
+done
+echo "green pixels: $green, red pixels: $red"
+if [ "$green" -lt 59000 ] || [ "$red" -gt 0 ]; then
+  cp "$work/shot.png" /tmp/tovra-window-smoke-failure.png
+  echo "FAIL: the second image is not on the canvas (screenshot: /tmp/tovra-window-smoke-failure.png)"
+  exit 1
+fi
+echo "PASS: the second image is shown"
