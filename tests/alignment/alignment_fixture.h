@@ -11,7 +11,7 @@
 #include "test_support.h"
 
 // Loads `count` distinct pictures of `size` as files named a.bmp, b.bmp, ... (the last one of a
-// JPEG set: `jpeg_last`) and shows the last, as an open operation would.  Returns the rasters
+// JPEG set: `jpeg_last`) and shows the last, as an open operation would, with the point cursor.  Returns the rasters
 // as loaded.
 inline QList<QImage> load_pictures(Ttovra_form& form, const QTemporaryDir& dir, int count, QSize size,
                                    bool jpeg_last = false) {
@@ -27,6 +27,8 @@ inline QList<QImage> load_pictures(Ttovra_form& form, const QTemporaryDir& dir, 
   }
   form.set.current_index = form.set.image_count - 1;
   form.show_image();
+  // The tests start with the point cursor, whatever a settings file beside them says.
+  if (form.frame.cursor_mode != 1) form.cursor_buttonClick();
   return rasters;
 }
 
