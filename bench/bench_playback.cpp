@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <memory>
 
 #include "main/tovra_form.h"
@@ -105,6 +107,19 @@ int main(int argc, char** argv) {
   }
   const double first_ms = double(clock.nsecsElapsed()) / 1e6 / picture_count;
 
+  // Later showings: show_image and the repaint, each picture shown again as stepping does.
+  std::vector<double> show_ms;
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < picture_count; ++i) {
+      form.set.current_index = i;
+      clock.restart();
+      form.show_image();
+      form.Image_canvas->repaint();
+      show_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+  std::sort(show_ms.begin(), show_ms.end());
+  const double show_median_ms = show_ms[show_ms.size() / 2];
+
   int steps = 0;
   QObject::connect(form.image_timer, &tovra::IntervalTimer::timeout, [&] { ++steps; });
   form.msec_check->setChecked(true);
@@ -125,10 +140,11 @@ int main(int argc, char** argv) {
   std::printf("canvas %dx%d, %d pictures of %dx%d, interval 1 ms\n", shown.width(), shown.height(),
               picture_count, picture_size.width(), picture_size.height());
   std::printf("first showing of a picture: %.1f ms per step (no target)\n", first_ms);
+  std::printf("show_image with repaint, second and later showings: median %.2f ms (target < 5)\n", show_median_ms);
   std::printf("sustained timed playback: %.0f steps/s (target >= 60), %.0f repaints/s\n", steps_per_second,
               paints_per_second);
   std::printf("peak memory / raw pixel bytes: %.3f (target <= 1.3)\n", memory_ratio);
-  const bool met = steps_per_second >= 60 && paints_per_second >= 60 && memory_ratio <= 1.3;
+  const bool met = show_median_ms < 5 && steps_per_second >= 60 && paints_per_second >= 60 && memory_ratio <= 1.3;
   std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
   return met ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/picture.h"
 #include "platform/picture_decoders.h"
+#include "platform/raster_memory.h"
 
 namespace tovra {
 
@@ -51,7 +52,7 @@ QImage decode_jpeg(const QByteArray& bytes) {
     fail(handle);
   check_picture_size(width, height);
 
-  QImage image(width, height, QImage::Format_RGB32);
+  QImage image = new_raster(width, height, QImage::Format_RGB32);
   if (image.isNull()) throw PictureError("not enough memory for the picture");
 
   if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {

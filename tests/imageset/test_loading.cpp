@@ -116,7 +116,7 @@ void LoadingTest::failure_reaches_the_default_error_box() {
       {"notes.txt", "text", "extension"},
       {"missing.bmp", {}, "open"},
       {"broken.jpg", "\xff\xd8\xff garbage", "valid"},
-      {"drawing.wmf", "\xd7\xcd\xc6\x9a", "not supported yet"},
+      {"drawing.wmf", "\xd7\xcd\xc6\x9a", "truncated"},
   };
   for (const Case& c : cases) {
     ScriptedDialogs dialogs;

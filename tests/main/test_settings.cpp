@@ -108,6 +108,7 @@ void SettingsTest::interval_and_unit_data() {
   QTest::newRow("letters, milliseconds")
       << QByteArray("show_milliseconds=1\ninterval_edit=abc") << true << "1000" << 1;
   QTest::newRow("digits kept as they read") << QByteArray("interval_edit=007") << false << "7" << 1000;
+  QTest::newRow("a negative number is replaced by 1") << QByteArray("interval_edit=-5") << false << "1" << 1000;
 }
 
 void SettingsTest::interval_and_unit() {
@@ -119,7 +120,7 @@ void SettingsTest::interval_and_unit() {
   load(form, "[controls]\n" + controls + "\n");
   QCOMPARE(form.msec_check->isChecked(), ticked);
   QCOMPARE(form.interval_edit->text(), field);
-  Q_UNUSED(scale);
+  QCOMPARE(form.playback.interval_scale, scale);
 }
 
 void SettingsTest::align_type_chooses_the_cursor_data() {

@@ -4,10 +4,8 @@
 # number, their size (the common cut) and the reference star on the same pixel in each.
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/set" "$work/out"
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/x_session.sh"
+mkdir "$work/set" "$work/out"
 
 # Two 400 x 300 fields whose one red star drifts from (250, 200) to (254, 197); the file's
 # extents cut both to 396 x 297 with the star at (250, 197).
@@ -17,27 +15,8 @@ printf '[main]\r\ncount=2\r\nleft=250\r\nright=146\r\ntop=197\r\nbase=100\r\npat
 printf '[pic_1]\r\nname=a.bmp\r\naligned=1\r\nx=250\r\ny=200\r\nleft=0\r\ntop=0\r\n' >>"$work/set/s.tvr"
 printf '[pic_2]\r\nname=b.bmp\r\naligned=1\r\nx=254\r\ny=197\r\nleft=0\r\ntop=0\r\n' >>"$work/set/s.tvr"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-app=
-cleanup() { [ -n "$app" ] && kill "$app" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-export DISPLAY=:$(cat "$work/display")
-for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-"$program" "$work/set/s.tvr" >"$work/program.log" 2>&1 &
-app=$!
-
-wait_for_window() {  # name pattern -> window id
-  for _ in $(seq 1 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.1
-  done
-  echo "FAIL: window '$1' did not appear" >&2
-  cat "$work/program.log" >&2
-  exit 1
-}
+start_x_server
+start_program "$program" "$work/set/s.tvr"
 
 main=$(wait_for_window "Tovra Comparator. Version")
 sleep 0.5

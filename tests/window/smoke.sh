@@ -3,37 +3,13 @@
 # their paths, and checks from a screenshot that the second image is on the canvas.
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/x_session.sh"
 
 convert -size 300x200 xc:'rgb(200,0,0)' "BMP3:$work/first.bmp"
 convert -size 300x200 xc:'rgb(0,200,0)' "BMP3:$work/second.bmp"
 
-# Xvfb picks a free display itself and tells which.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=:$(cat "$work/display")
-app=
-cleanup() { [ -n "$app" ] && kill "$app" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-"$program" >"$work/program.log" 2>&1 &
-app=$!
-
-wait_for_window() {  # name pattern -> window id
-  for _ in $(seq 1 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.1
-  done
-  echo "window '$1' did not appear" >&2
-  cat "$work/program.log" >&2
-  exit 1
-}
+start_x_server
+start_program "$program"
 
 main=$(wait_for_window "Tovra Comparator. Version")
 sleep 0.5

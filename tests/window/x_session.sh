@@ -1,0 +1,37 @@
+# Shared by the real-window tests (source it): a private X server, the program in it, and waiting
+# for its windows.  Sets `work` (a scratch folder removed at exit) and DISPLAY.
+
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+app=
+xvfb=
+cleanup() { [ -n "$app" ] && kill "$app" 2>/dev/null; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+# Starts Xvfb on a display it picks itself (so parallel runs never collide) and waits for it.
+start_x_server() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=:$(cat "$work/display")
+  for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+}
+
+# Starts the program with the given arguments; its output goes to $work/program.log.
+start_program() {
+  "$@" >"$work/program.log" 2>&1 &
+  app=$!
+}
+
+# Waits up to 30 s for a visible window whose name matches the pattern; prints its id.
+wait_for_window() {
+  for _ in $(seq 1 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  echo "FAIL: window '$1' did not appear" >&2
+  cat "$work/program.log" >&2
+  exit 1
+}
