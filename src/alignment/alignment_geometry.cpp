@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/picture.h"
+#include "platform/raster_memory.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ QImage cut_picture(const QImage& source, const EdgeRect& source_rect, const Edge
   if (covered && 2 * width * height >= qint64(raster.width()) * raster.height())
     return shared_cut(raster, x0, y0, width, height);
 
-  QImage cut(int(width), int(height), format);
+  QImage cut = tovra::new_raster(int(width), int(height), format);
   if (cut.isNull()) throw tovra::PictureError("Not enough memory for the cut of a picture");
   if (!covered) cut.fill(0xff000000u);
   if (x0 >= x1 || y0 >= y1) return cut;
