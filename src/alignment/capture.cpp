@@ -1,9 +1,153 @@
 // The capture run that takes one alignment point per image.
 
-#include "main/tovra_form.h"
+#include <QFrame>
 
-void Ttovra_form::chain_buttonClick() {}
-void Ttovra_form::start_chaining() {}
-void Ttovra_form::chain_alignment() {}
-void Ttovra_form::accept_frame(int, int) {}
-void Ttovra_form::Image_canvasMouseDown(Qt::MouseButton, QPoint) {}
+#include "alignment/alignment_geometry.h"
+#include "main/tovra_form.h"
+#include "pictures/pictures.h"
+#include "platform/image_canvas.h"
+#include "platform/image_list_box.h"
+#include "platform/resources.h"
+
+namespace {
+
+void clear_marks(t_picture* first) {
+  for (t_picture* record = first; record; record = record->next) record->aligned = false;
+}
+
+void append_to_aligned_chain(t_picture* record) {
+  // A record chosen again from the list may still carry a link from an earlier chain; the end of
+  // the chain links to nothing, so that the chain cannot run on into that earlier one.
+  record->next_aligned = nullptr;
+  if (!last_aligned) {
+    record->prev_aligned = nullptr;
+    first_aligned = last_aligned = record;
+  } else {
+    last_aligned->next_aligned = record;
+    record->prev_aligned = last_aligned;
+    last_aligned = record;
+  }
+  record->aligned = true;
+}
+
+}  // namespace
+
+void Ttovra_form::chain_buttonClick() {
+  if (capture.chain_state == 4) {
+    if (frame.cursor_mode == 2) draw_frame();
+    capture.chain_state = 1;
+    image_list_box->setEnabled(true);
+    capture.awaiting_point = false;
+    Image_canvas->setCursor(Qt::ArrowCursor);
+    // The points taken so far stay on the aligned chain, which Align images still cuts.
+    clear_marks(set.first_picture);
+    show_image();
+    return;
+  }
+  if (!frame.frame_fixed) {
+    frame.frame_fixed = true;
+    image_list_box->setEnabled(true);
+    show_image();
+    return;
+  }
+  if (set.image_count == 0) return;
+  if (frame.cursor_mode == 1)
+    start_chaining();
+  else
+    start_frame_editing();
+}
+
+void Ttovra_form::start_chaining() {
+  capture.chain_state = 4;
+  first_aligned = nullptr;
+  last_aligned = nullptr;
+  clear_marks(set.first_picture);
+  set.current_index = 0;
+  chain_alignment();
+}
+
+void Ttovra_form::chain_alignment() {
+  if (set.current_index < 0 || set.current_index >= set.image_count) return;
+  t_picture* record = record_at(set.current_index);
+  capture.target_picture = record;
+  capture.awaited_index = set.current_index;
+  // A record already pointed in this run (the list may have been reordered) keeps its place in
+  // the chain; any other starts afresh.
+  if (!record->aligned) record->next_aligned = record->prev_aligned = nullptr;
+  image_list_box->select_only(set.current_index);
+  update_current_picture();
+  capture.awaiting_point = true;
+  Image_canvas->setCursor(tovra::capture_cursor());
+  setFocus(Qt::OtherFocusReason);
+}
+
+bool Ttovra_form::in_set(const t_picture* record) const {
+  for (int i = 0; i < image_list_box->count(); ++i)
+    if (record_at(i) == record) return true;
+  return false;
+}
+
+void Ttovra_form::accept_frame(int x, int y) {
+  if (!capture.awaiting_point) return;
+  t_picture* target = capture.target_picture;
+  if (!target || !in_set(target)) {
+    follow_lost_target();
+    return;
+  }
+  StoredPoint point = canvas_to_point({x, y}, image_panel->size(), Image_canvas->picture().size());
+  if (frame.cursor_mode == 2) {
+    // The nudge is in picture pixels, so that the point is the frame's centre at any scale.
+    point.x += frame.nudge_x;
+    point.y += frame.nudge_y;
+  }
+  target->x = point.x;
+  target->y = point.y;
+  target->offset_top = point.offset_top;
+  target->offset_left = point.offset_left;
+  Image_canvas->setCursor(Qt::ArrowCursor);
+  capture.awaiting_point = false;
+  // The chain holds the records that received their points, in the order they were taken.
+  if (!target->aligned) append_to_aligned_chain(target);
+  if (set.current_index < set.image_count - 1) {
+    ++set.current_index;
+    chain_alignment();
+  } else {
+    end_capture_run();
+  }
+}
+
+void Ttovra_form::follow_lost_target() {
+  const int index = capture.awaited_index;
+  if (index >= 0 && index < set.image_count) {
+    set.current_index = index;
+    chain_alignment();
+  } else {
+    end_capture_run();
+  }
+}
+
+void Ttovra_form::end_capture_run() {
+  if (frame.cursor_mode == 2) draw_frame();
+  capture.chain_state = 1;
+  image_list_box->setEnabled(true);
+  capture.awaiting_point = false;
+  Image_canvas->setCursor(Qt::ArrowCursor);
+}
+
+void Ttovra_form::Image_canvasMouseDown(Qt::MouseButton button, QPoint position) {
+  if (button == Qt::LeftButton) {
+    accept_frame(position.x(), position.y());
+    return;
+  }
+  if (button != Qt::RightButton || capture.chain_state != 4) return;
+  // The awaited image is the entry selected alone; it leaves the set and the one that followed
+  // it is offered at the same index.
+  const int index = set.current_index;
+  delete_images(false);
+  if (index >= 0 && index < set.image_count) {
+    set.current_index = index;
+    chain_alignment();
+  } else {
+    end_capture_run();
+  }
+}

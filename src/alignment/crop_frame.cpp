@@ -1,13 +1,148 @@
 // The extended cursor: the crop frame, its editing, and its movement during a capture run.
 
-#include "main/tovra_form.h"
+#include <QFrame>
+#include <QIcon>
+#include <QToolButton>
 
-void Ttovra_form::draw_frame() {}
-void Ttovra_form::fit_frame(int&, int&) {}
-void Ttovra_form::refresh_frame(int, int) {}
-void Ttovra_form::cursor_buttonClick() {}
-void Ttovra_form::accept_frame_buttonClick() {}
-void Ttovra_form::Image_canvasMouseMove(QPoint) {}
-void Ttovra_form::canvas_frame_click() {}
-void Ttovra_form::FormKeyDown(int) {}
-void Ttovra_form::FormKeyUp(int) {}
+#include "alignment/alignment_geometry.h"
+#include "main/tovra_form.h"
+#include "pictures/pictures.h"
+#include "platform/image_canvas.h"
+#include "platform/image_list_box.h"
+
+namespace {
+
+// The frame is drawn by inverting pixels of the canvas's own copy of the picture.
+class CanvasSurface : public FrameSurface {
+ public:
+  explicit CanvasSurface(tovra::ImageCanvas* canvas) : canvas_(canvas) {}
+  void invert_focus_rect(int left, int top, int right, int bottom) override {
+    canvas_->invert_focus_rect(left, top, right, bottom);
+  }
+
+ private:
+  tovra::ImageCanvas* canvas_;
+};
+
+Qt::CursorShape cursor_shape(FrameCursor cursor) {
+  switch (cursor) {
+    case FrameCursor::size_we:
+      return Qt::SizeHorCursor;
+    case FrameCursor::size_ns:
+      return Qt::SizeVerCursor;
+    default:
+      return Qt::ArrowCursor;
+  }
+}
+
+int normalised_key(int key) {
+  return key == Qt::Key_Enter ? Qt::Key_Return : key;
+}
+
+}  // namespace
+
+void Ttovra_form::draw_frame() {
+  CanvasSurface surface(Image_canvas);
+  frame.draw(surface, set.current_index, Image_canvas->picture_serial());
+}
+
+void Ttovra_form::fit_frame(int& x, int& y) {
+  frame.shown_width = Image_canvas->picture().width();
+  frame.shown_height = Image_canvas->picture().height();
+  // The same conversion as a stored point, so that the frame hangs centred on the mouse even on
+  // a picture scaled down to fit.
+  const QPoint at = canvas_to_picture({x, y}, image_panel->size(), {frame.shown_width, frame.shown_height});
+  x = at.x();
+  y = at.y();
+}
+
+void Ttovra_form::refresh_frame(int x, int y) {
+  frame.refresh(x, y);
+}
+
+void Ttovra_form::start_frame_editing() {
+  frame.frame_fixed = false;
+  frame.mouse_x = 2 * image_panel->width();
+  frame.mouse_y = 2 * image_panel->height();
+  set.current_index = 0;
+  capture.target_picture = record_at(0);
+  show_image();
+  frame.frame_top = Image_canvas->y();
+  frame.frame_left = Image_canvas->x();
+  frame.frame_right = Image_canvas->picture().width() - 1;
+  frame.frame_bottom = Image_canvas->picture().height() - 1;
+  frame.grabbed_edges = 0;
+  frame.hover_edges = 0;
+  frame.dragging = false;  // a drag left open by an earlier edit must not swallow the first click
+  frame.adopt(set.current_index, Image_canvas->picture_serial());
+  draw_frame();
+  image_list_box->setEnabled(false);
+}
+
+void Ttovra_form::cursor_buttonClick() {
+  if (frame.cursor_mode == 1) {
+    frame.cursor_mode = 2;
+    cursor_button->setIcon(QIcon(frame_glyph));
+    accept_frame_button->setEnabled(true);
+  } else {
+    frame.cursor_mode = 1;
+    cursor_button->setIcon(QIcon(point_glyph));
+    accept_frame_button->setEnabled(false);
+  }
+  if (!frame.frame_fixed) image_list_box->setEnabled(true);
+  frame.frame_fixed = true;
+  show_image();
+}
+
+void Ttovra_form::accept_frame_buttonClick() {
+  if (frame.frame_fixed) return;
+  frame.frame_fixed = true;
+  frame.frame_index = -1;
+  start_chaining();
+}
+
+void Ttovra_form::Image_canvasMouseMove(QPoint position) {
+  if (frame.cursor_mode != 2) return;
+  frame.mouse_x = position.x();
+  frame.mouse_y = position.y();
+  int x = position.x(), y = position.y();
+  fit_frame(x, y);
+  CanvasSurface surface(Image_canvas);
+  const quint64 serial = Image_canvas->picture_serial();
+  if (!frame.frame_fixed) {
+    frame.drag(x, y, surface, set.current_index, serial);
+    const FrameCursor cursor = frame.hover(x, y);
+    if (cursor != FrameCursor::keep) Image_canvas->setCursor(cursor_shape(cursor));
+  } else if (capture.chain_state == 4) {
+    frame.follow(x, y, surface, set.current_index, serial);
+  }
+}
+
+void Ttovra_form::canvas_frame_click() {
+  if (frame.cursor_mode == 2 && !frame.frame_fixed) frame.toggle_drag();
+}
+
+void Ttovra_form::FormKeyDown(int key) {
+  if (frame.cursor_mode != 2 || !frame.key_up) return;
+  key = normalised_key(key);
+  CanvasSurface surface(Image_canvas);
+  if (!frame.frame_fixed) {
+    frame.step_edge(key, surface, set.current_index, Image_canvas->picture_serial());
+    return;
+  }
+  if (capture.chain_state != 4) return;
+  if (key == Qt::Key_Return) {
+    accept_frame(frame.mouse_x, frame.mouse_y);
+    int x = frame.mouse_x, y = frame.mouse_y;
+    fit_frame(x, y);
+    refresh_frame(x, y);
+  } else {
+    frame.nudge(key);
+  }
+  // Read after accept_frame, which may have shown the next image.
+  frame.place(surface, set.current_index, Image_canvas->picture_serial());
+}
+
+void Ttovra_form::FormKeyUp(int) {
+  frame.key_up = true;
+}

@@ -1,6 +1,67 @@
 // Aligning: cutting every image of the aligned chain to the common rectangle around its point.
 
-#include "main/tovra_form.h"
+#include <algorithm>
+#include <climits>
+#include <vector>
 
-void Ttovra_form::align_buttonClick() {}
-void Ttovra_form::align_image(t_picture*) {}
+#include "alignment/alignment_geometry.h"
+#include "main/tovra_form.h"
+#include "pictures/pictures.h"
+#include "platform/image_canvas.h"
+
+namespace {
+
+int clamped_difference(int a, int b) {
+  return int(std::clamp<qint64>(qint64(a) - b, INT_MIN, INT_MAX));
+}
+
+QPoint point_in_picture(const t_picture* record) {
+  return {clamped_difference(record->x, record->offset_left),
+          clamped_difference(record->y, record->offset_top)};
+}
+
+}  // namespace
+
+void Ttovra_form::align_buttonClick() {
+  if (!first_aligned) return;
+  // The chain is walked at most once per record of the set, whatever its links say.
+  std::vector<t_picture*> chain;
+  for (t_picture* r = first_aligned; r && int(chain.size()) < set.image_count; r = r->next_aligned)
+    if (r->picture) chain.push_back(r);
+  if (chain.empty()) return;
+
+  std::vector<ChainEntry> entries;
+  for (const t_picture* r : chain) {
+    const QPoint p = point_in_picture(r);
+    entries.push_back({p.x(), p.y(), r->picture->width(), r->picture->height()});
+  }
+  const CropExtents extents = crop_extents(entries);
+  crop.crop_left = extents.left;
+  crop.crop_right = extents.right;
+  crop.crop_top = extents.top;
+  crop.crop_base = extents.base;
+  crop.target_rect = target_rect_for(extents);
+
+  // The canvas is given only the last cut: showing each one in turn would scale every picture
+  // for the display just to replace it.
+  t_picture* last_cut = nullptr;
+  for (t_picture* r : chain)
+    if (cut_record(r)) last_cut = r;
+  if (last_cut) Image_canvas->set_picture(last_cut->picture->raster());
+}
+
+void Ttovra_form::align_image(t_picture* record) {
+  if (cut_record(record)) Image_canvas->set_picture(record->picture->raster());
+}
+
+bool Ttovra_form::cut_record(t_picture* record) {
+  if (!record || !record->picture) return false;
+  const QPoint p = point_in_picture(record);
+  crop.source_rect =
+      source_rect_for(p.x(), p.y(), {crop.crop_left, crop.crop_right, crop.crop_top, crop.crop_base});
+  QImage cut = cut_picture(record->picture->raster(), crop.source_rect, crop.target_rect);
+  // A target of no positive size cuts nothing: the picture stays as it is.
+  if (cut.isNull()) return false;
+  record->picture->assign_raster(std::move(cut));
+  return true;
+}

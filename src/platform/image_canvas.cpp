@@ -18,6 +18,7 @@ ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
 
 void ImageCanvas::set_picture(const QImage& picture) {
   picture_ = picture;  // shared until drawn on, so showing a picture copies no pixels
+  ++serial_;
   given_key_ = picture_.cacheKey();
   rebuild_scaled(true);
   update();

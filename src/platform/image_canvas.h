@@ -22,6 +22,9 @@ class ImageCanvas : public QWidget {
   void set_picture(const QImage& picture);
   // The canvas's own copy: its size is the shown picture's size.
   const QImage& picture() const { return picture_; }
+  // Changes with every set_picture, so that a drawing made on one copy is not mistaken for a
+  // drawing on the next, even when the same picture is shown again.
+  quint64 picture_serial() const { return serial_; }
   // The copy as a drawing surface; call picture_changed() after drawing on it.
   QImage& surface() { return picture_; }
   void picture_changed();
@@ -55,6 +58,7 @@ class ImageCanvas : public QWidget {
   DisplayCache display_cache_;
   qint64 given_key_ = 0;  // cache key of the picture as given, before anything was drawn on it
   bool left_pressed_ = false;
+  quint64 serial_ = 0;
 };
 
 }  // namespace tovra

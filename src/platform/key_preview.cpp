@@ -20,7 +20,11 @@ bool KeyPreviewFilter::eventFilter(QObject* watched, QEvent* event) {
   QWidget* focus = QApplication::focusWidget();
   QWidget* first_receiver = focus ? focus : window_;
   if (widget != first_receiver || widget->window() != window_) return false;
-  const int key = static_cast<QKeyEvent*>(event)->key();
+  const auto* key_event = static_cast<QKeyEvent*>(event);
+  // A held key repeats its presses only: the releases that the platform interleaves with the
+  // repeats would otherwise end every press, as if the key had been let go.
+  if (type == QEvent::KeyRelease && key_event->isAutoRepeat()) return false;
+  const int key = key_event->key();
   if (type == QEvent::KeyPress) {
     if (on_press_) on_press_(key);
   } else if (on_release_) {

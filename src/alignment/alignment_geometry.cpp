@@ -1,0 +1,126 @@
+#include "alignment/alignment_geometry.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "platform/picture.h"
+#include "platform/raster_memory.h"
+
+namespace {
+
+// Rounds toward zero, holding values beyond the integer range at its ends (a picture far larger
+// than the panel, or a degenerate panel, must not overflow).
+int trunc_to_int(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= double(INT_MAX)) return INT_MAX;
+  if (value <= double(INT_MIN)) return INT_MIN;
+  return int(value);
+}
+
+int clamp_to_int(qint64 value) {
+  return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+}
+
+struct AxisPoint {
+  int value, offset;
+};
+
+// One axis of the conversion: `at` on a panel of `panel` pixels for a picture of `size` pixels;
+// the other axis's panel and picture sizes give the margin of a scaled picture.
+AxisPoint convert_axis(int at, int panel, int size, int other_panel, int other_size) {
+  if (size < panel) return {at, (panel - size) / 2};
+  if (size == panel) return {at, 0};
+  int margin = 0;
+  if (other_size > other_panel)
+    margin = trunc_to_int((panel - (double(size) / other_size) * other_panel) / 2);
+  return {trunc_to_int(size * ((at - double(margin)) / (panel - 2.0 * margin))), 0};
+}
+
+// A cut that keeps most of its source shares the source's pixels instead of copying them: a
+// read-only view of the rectangle that keeps the source alive.  Writing to the view copies it
+// first, as for any shared picture, so neither the source nor the cut can change the other.
+// Copying every picture into fresh memory would cost several times a plain copy, most of it in
+// first touching that memory.
+QImage shared_cut(const QImage& raster, qint64 left, qint64 top, qint64 width, qint64 height) {
+  auto* keeper = new QImage(raster);
+  const uchar* first = keeper->constBits() + top * keeper->bytesPerLine() + left * 4;
+  return QImage(
+      first, int(width), int(height), keeper->bytesPerLine(), keeper->format(),
+      [](void* kept) { delete static_cast<QImage*>(kept); }, keeper);
+}
+
+}  // namespace
+
+StoredPoint canvas_to_point(QPoint at, QSize panel, QSize picture) {
+  const AxisPoint x = convert_axis(at.x(), panel.width(), picture.width(), panel.height(), picture.height());
+  const AxisPoint y = convert_axis(at.y(), panel.height(), picture.height(), panel.width(), picture.width());
+  return {x.value, y.value, x.offset, y.offset};
+}
+
+QPoint canvas_to_picture(QPoint at, QSize panel, QSize picture) {
+  const StoredPoint p = canvas_to_point(at, panel, picture);
+  return {clamp_to_int(qint64(p.x) - p.offset_left), clamp_to_int(qint64(p.y) - p.offset_top)};
+}
+
+CropExtents crop_extents(const std::vector<ChainEntry>& chain) {
+  qint64 left = chain.front().px, top = chain.front().py;
+  qint64 right = qint64(chain.front().width) - chain.front().px;
+  qint64 base = qint64(chain.front().height) - chain.front().py;
+  for (const ChainEntry& e : chain) {
+    left = std::min<qint64>(left, e.px);
+    top = std::min<qint64>(top, e.py);
+    right = std::min(right, qint64(e.width) - e.px);
+    base = std::min(base, qint64(e.height) - e.py);
+  }
+  return {clamp_to_int(left), clamp_to_int(right), clamp_to_int(top), clamp_to_int(base)};
+}
+
+EdgeRect target_rect_for(const CropExtents& extents) {
+  return {0, 0, clamp_to_int(qint64(extents.left) + extents.right),
+          clamp_to_int(qint64(extents.top) + extents.base)};
+}
+
+EdgeRect source_rect_for(int px, int py, const CropExtents& extents) {
+  return {clamp_to_int(qint64(px) - extents.left), clamp_to_int(qint64(py) - extents.top),
+          clamp_to_int(qint64(px) + extents.right), clamp_to_int(qint64(py) + extents.base)};
+}
+
+QImage cut_picture(const QImage& source, const EdgeRect& source_rect, const EdgeRect& target_rect) {
+  const qint64 width = qint64(target_rect.right) - target_rect.left;
+  const qint64 height = qint64(target_rect.bottom) - target_rect.top;
+  if (width <= 0 || height <= 0) return {};
+  if (width * height > tovra::max_picture_pixels)
+    throw tovra::PictureError(QString("A cut of %1 x %2 pixels is larger than any picture can be")
+                                  .arg(width)
+                                  .arg(height)
+                                  .toStdString());
+
+  // Cuts are made on 32-bit rasters, so that black and a row copy mean the same for every picture.
+  const QImage::Format format = source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  const QImage raster = source.format() == format ? source : source.convertToFormat(format);
+
+  // The part of the cut that falls inside the source, in source pixels.
+  const qint64 x0 = std::max<qint64>(source_rect.left, 0);
+  const qint64 y0 = std::max<qint64>(source_rect.top, 0);
+  const qint64 x1 = std::min<qint64>(qint64(source_rect.left) + width, raster.width());
+  const qint64 y1 = std::min<qint64>(qint64(source_rect.top) + height, raster.height());
+  const bool covered =
+      x0 == source_rect.left && y0 == source_rect.top && x1 - x0 == width && y1 - y0 == height;
+  if (covered && 2 * width * height >= qint64(raster.width()) * raster.height())
+    return shared_cut(raster, x0, y0, width, height);
+
+  QImage cut = tovra::new_raster(int(width), int(height), format);
+  if (cut.isNull()) throw tovra::PictureError("Not enough memory for the cut of a picture");
+  if (!covered) cut.fill(0xff000000u);
+  if (x0 >= x1 || y0 >= y1) return cut;
+  const size_t row_bytes = size_t(x1 - x0) * 4;
+  const int dx = int(x0 - source_rect.left);
+  for (qint64 y = y0; y < y1; ++y) {
+    const uchar* from = raster.constScanLine(int(y)) + x0 * 4;
+    uchar* to = cut.scanLine(int(y - source_rect.top)) + qint64(dx) * 4;
+    std::memcpy(to, from, row_bytes);
+  }
+  return cut;
+}
