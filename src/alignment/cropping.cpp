@@ -59,8 +59,15 @@ bool Ttovra_form::cut_record(t_picture* record) {
   const QPoint p = point_in_picture(record);
   crop.source_rect =
       source_rect_for(p.x(), p.y(), {crop.crop_left, crop.crop_right, crop.crop_top, crop.crop_base});
-  QImage cut = cut_picture(record->picture->raster(), crop.source_rect, crop.target_rect);
   // A target of no positive size cuts nothing: the picture stays as it is.
+  if (crop.target_rect.right <= 0 || crop.target_rect.bottom <= 0) return false;
+  if (record->picture->data()) {
+    // Linear data (FITS, 16-bit) is cut itself and stretched anew, so the cut keeps its values.
+    record->picture->cut_data(QRect(crop.source_rect.left, crop.source_rect.top, crop.target_rect.right,
+                                    crop.target_rect.bottom));
+    return true;
+  }
+  QImage cut = cut_picture(record->picture->raster(), crop.source_rect, crop.target_rect);
   if (cut.isNull()) return false;
   record->picture->assign_raster(std::move(cut));
   return true;
