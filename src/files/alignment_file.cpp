@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "alignment/alignment_geometry.h"
 #include "files/file_names.h"
 #include "imageset/paths.h"
 #include "main/globals.h"
@@ -117,7 +118,8 @@ void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
   capture.target_picture = nullptr;
   set.first_picture = nullptr;
   set.current_picture = nullptr;
-  crop.target_rect = {0, 0, crop.crop_right + crop.crop_left, crop.crop_base + crop.crop_top};
+  // Extents read from a file may be anything: their sums are clamped rather than left to overflow.
+  crop.target_rect = target_rect_for({crop.crop_left, crop.crop_right, crop.crop_top, crop.crop_base});
   for (int n = 1; n <= last; ++n) {
     const QString section = picture_section(n);
     const QString name = ini.read_string(section, "name", {});
