@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "timing.h"
 
 namespace {
 
@@ -44,19 +45,6 @@ void cfitsio_read(const QString& path) {
   fits_read_pixll(file, TUSHORT, first, LONGLONG(pixels.size()), nullptr, pixels.data(), nullptr, &status);
   fits_close_file(file, &status);
   if (status) std::printf("cfitsio failed: %d\n", status);
-}
-
-template <typename F>
-double median_ms(int runs, F&& run) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    QElapsedTimer clock;
-    clock.start();
-    run();
-    times.push_back(clock.nsecsElapsed() / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "timing.h"
 
 namespace {
 
@@ -26,19 +27,6 @@ QImage star_field(int width, int height) {
     }
   }
   return image;
-}
-
-template <typename F>
-double median_ms(int runs, F&& run) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    QElapsedTimer clock;
-    clock.start();
-    run();
-    times.push_back(clock.nsecsElapsed() / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
 }
 
 }  // namespace
