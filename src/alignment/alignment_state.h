@@ -84,7 +84,8 @@ struct FrameState {
   // then recomputes the half sizes.
   void drag(int x, int y, FrameSurface& surface, int shown_index, std::uint64_t shown_serial);
   // Editing: takes the edge under the mouse at picture point (x, y); returns the cursor to show.
-  FrameCursor hover(int x, int y);
+  // `tolerance` is how close, in picture pixels, the mouse must come to an edge to take it.
+  FrameCursor hover(int x, int y, int tolerance = edge_tolerance);
   // Editing: a click on the canvas starts or ends a drag.
   void toggle_drag();
   // Editing: an arrow key steps the grabbed edge by one pixel, once per press.

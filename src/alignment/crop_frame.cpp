@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QToolButton>
+#include <cmath>
 
 #include "alignment/alignment_geometry.h"
 #include "main/tovra_form.h"
@@ -111,11 +112,20 @@ void Ttovra_form::Image_canvasMouseMove(QPoint position) {
   const quint64 serial = Image_canvas->picture_serial();
   if (!frame.frame_fixed) {
     frame.drag(x, y, surface, set.current_index, serial);
-    const FrameCursor cursor = frame.hover(x, y);
+    const FrameCursor cursor = frame.hover(x, y, hover_tolerance());
     if (cursor != FrameCursor::keep) Image_canvas->setCursor(cursor_shape(cursor));
   } else if (capture.chain_state == 4) {
     frame.follow(x, y, surface, set.current_index, serial);
   }
+}
+
+// The edge tolerance is six pixels of the screen: on a picture shown scaled down, six picture
+// pixels would be a pixel or two under the mouse and the edges hard to take.
+int Ttovra_form::hover_tolerance() const {
+  const int shown = Image_canvas->shown_rect().width();
+  const int width = Image_canvas->picture().width();
+  if (shown <= 0 || width <= shown) return edge_tolerance;
+  return std::max(edge_tolerance, int(std::lround(double(edge_tolerance) * width / shown)));
 }
 
 void Ttovra_form::canvas_frame_click() {

@@ -44,19 +44,19 @@ void FrameState::drag(int x, int y, FrameSurface& surface, int shown_index, std:
 
 namespace {
 
-bool near(int value, int edge) {
-  return edge - edge_tolerance < value && value < edge + edge_tolerance;
+bool near(int value, int edge, int tolerance) {
+  return edge - tolerance < value && value < edge + tolerance;
 }
 
 }  // namespace
 
-FrameCursor FrameState::hover(int x, int y) {
+FrameCursor FrameState::hover(int x, int y, int tolerance) {
   FrameCursor cursor = FrameCursor::keep;
   if (frame_top < y && y < frame_bottom) {
-    if (near(x, frame_left)) {
+    if (near(x, frame_left, tolerance)) {
       hover_edges = edge_left;
       cursor = FrameCursor::size_we;
-    } else if (near(x, frame_right)) {
+    } else if (near(x, frame_right, tolerance)) {
       hover_edges = edge_right;
       cursor = FrameCursor::size_we;
     } else {
@@ -66,11 +66,11 @@ FrameCursor FrameState::hover(int x, int y) {
   }
   if (hover_edges & (edge_left | edge_right)) return cursor;
   if (x <= frame_left || x >= frame_right) return cursor;
-  if (near(y, frame_top)) {
+  if (near(y, frame_top, tolerance)) {
     hover_edges = edge_top;
     return FrameCursor::size_ns;
   }
-  if (near(y, frame_bottom)) {
+  if (near(y, frame_bottom, tolerance)) {
     hover_edges = edge_bottom;
     return FrameCursor::size_ns;
   }

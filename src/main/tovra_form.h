@@ -191,6 +191,7 @@ class Ttovra_form : public QMainWindow {
   void accept_frame_buttonClick();
   void Image_canvasMouseMove(QPoint position);
   void canvas_frame_click();  // the crop-frame branch of a click on the canvas
+  int hover_tolerance() const;  // how near an edge the mouse must come, in picture pixels
   void FormKeyDown(int key);
   void FormKeyUp(int key);
   void start_frame_editing();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
 
 #include "alignment_fixture.h"
 
@@ -50,6 +51,7 @@ class CropFrameTest : public QObject {
   void cursor_button_switches_glyph_and_accept_button();
   void edit_the_frame_then_take_points_with_return();
   void frame_on_a_scaled_picture_hangs_on_the_mouse();
+  void edges_of_a_scaled_picture_are_taken_six_screen_pixels_away();
   void toggling_during_a_run_leaves_no_stray_frame();
 };
 
@@ -161,6 +163,36 @@ void CropFrameTest::frame_on_a_scaled_picture_hangs_on_the_mouse() {
   QCOMPARE(point_of(form.record_at(0)), QPoint(796, 597));
   QCOMPARE(point_of(form.record_at(0)), centre);
   QCOMPARE(form.Image_canvas->picture(), rasters[0]);  // the run is over and the frame gone
+}
+
+void CropFrameTest::edges_of_a_scaled_picture_are_taken_six_screen_pixels_away() {
+  Ttovra_form form;
+  load_pictures(form, dir, 1, {1600, 1200});
+  form.cursor_buttonClick();
+  form.chain_buttonClick();  // frame editing: the frame starts along the picture's edges
+  const QRect shown = form.Image_canvas->shown_rect();
+  const double picture_per_screen = 1600.0 / shown.width();
+  QVERIFY(picture_per_screen > 2);
+  QCOMPARE(form.hover_tolerance(), int(std::lround(6 * picture_per_screen)));
+  // The first canvas row that shows a picture row ten or more below the top edge: beyond six
+  // picture pixels, but within six screen pixels.
+  int x = shown.center().x(), y = shown.top();
+  for (;; ++y) {
+    int px = x, py = y;
+    form.fit_frame(px, py);
+    if (py >= form.frame.frame_top + 10) break;
+  }
+  QVERIFY(y - shown.top() < 6);
+  form.Image_canvasMouseMove({x, y});
+  QCOMPARE(form.frame.hover_edges, std::uint8_t(2));
+  // Further inside the frame nothing is taken.
+  form.Image_canvasMouseMove({x, y + 20});
+  QCOMPARE(form.frame.hover_edges, std::uint8_t(0));
+
+  // A picture shown at its own size keeps the six picture pixels.
+  Ttovra_form small;
+  load_pictures(small, dir, 1, {100, 80});
+  QCOMPARE(small.hover_tolerance(), 6);
 }
 
 void CropFrameTest::toggling_during_a_run_leaves_no_stray_frame() {
