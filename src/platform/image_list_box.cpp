@@ -38,7 +38,10 @@ int ImageListBox::sel_count() const {
 void ImageListBox::select_only(int row) {
   const QSignalBlocker quiet(this);
   clearSelection();
-  if (QListWidgetItem* entry = item(row)) entry->setSelected(true);
+  if (QListWidgetItem* entry = item(row)) {
+    entry->setSelected(true);
+    scrollToItem(entry);  // a long list follows the image shown
+  }
   viewport()->update();
 }
 
