@@ -22,10 +22,11 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/nu
 xvfb=$!
 for _ in $(seq 1 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
 display=:$(cat "$displayfile")
-trap 'kill "$app" "$xvfb" 2>/dev/null || true' EXIT
+trap 'kill "$app" "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true' EXIT
 sleep 1
 DISPLAY=$display "${program[@]}" &
 app=$!
+sleep 1  # let the program connect before anything else talks to the server
 # Wait for the main window, then photograph it.
 for _ in $(seq 1 50); do
   DISPLAY=$display xdotool search --name "Tovra Comparator. Version" >/dev/null 2>&1 && break

@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QRegion>
 #include <array>
+#include <cstring>
 
 #include "platform/canvas_geometry.h"
+#include "platform/raster_memory.h"
 
 namespace tovra {
 
@@ -99,6 +101,7 @@ QRect ImageCanvas::to_canvas(QRect picture_rect) const {
 
 void ImageCanvas::invert_focus_rect(int left, int top, int right, int bottom) {
   if (picture_.isNull()) return;
+  take_own_copy();
   for (const QRect& side : focus_sides(left, top, right, bottom)) {
     if (side.isEmpty()) continue;
     invert_dotted(picture_, side);
@@ -112,6 +115,23 @@ void ImageCanvas::invert_focus_rect(int left, int top, int right, int bottom) {
     for (const QRect& side : focus_sides(mapped.left(), mapped.top(), mapped.right(), mapped.bottom()))
       if (!side.isEmpty()) invert_dotted(scaled_, side);
   }
+}
+
+void ImageCanvas::take_own_copy() {
+  if (picture_.isDetached()) return;
+  // The first drawing on a shown picture copies it, since the record's picture must not change.
+  // The copy goes into fresh large-raster memory: Qt's own copy of a camera-sized picture spends
+  // most of its time faulting in new pages, a pause felt at the first frame on every image.
+  QImage own = new_raster(picture_.width(), picture_.height(), picture_.format());
+  if (own.isNull() || own.bytesPerLine() != picture_.bytesPerLine()) {
+    picture_.detach();
+    return;
+  }
+  std::memcpy(own.bits(), picture_.constBits(), size_t(picture_.sizeInBytes()));
+  own.setColorTable(picture_.colorTable());
+  own.setDotsPerMeterX(picture_.dotsPerMeterX());
+  own.setDotsPerMeterY(picture_.dotsPerMeterY());
+  picture_ = std::move(own);
 }
 
 void ImageCanvas::mousePressEvent(QMouseEvent* event) {

@@ -52,6 +52,7 @@ class ImageCanvas : public QWidget {
  private:
   void rebuild_scaled(bool reuse);
   QRect to_canvas(QRect picture_rect) const;
+  void take_own_copy();
 
   QImage picture_;
   QImage scaled_;  // the shown copy when the picture is scaled down; null when shown at its own size

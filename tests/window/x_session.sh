@@ -7,7 +7,14 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 app=
 xvfb=
-cleanup() { [ -n "$app" ] && kill "$app" 2>/dev/null; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"; }
+# Runs however the test ends; a program already gone must not keep the X server alive.
+cleanup() {
+  set +e
+  [ -n "$app" ] && kill "$app" 2>/dev/null
+  # Wait for the server to be gone, so that the next test cannot meet its sockets half closed.
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 # Starts Xvfb on a display it picks itself (so parallel runs never collide) and waits for it.
@@ -19,10 +26,17 @@ start_x_server() {
   for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 }
 
-# Starts the program with the given arguments; its output goes to $work/program.log.
+# Starts the program with the given arguments; its output goes to $work/program.log.  Now and
+# then Xvfb refuses a connection made while other clients connect (xdotool polling); a program
+# that died of that is started again, and nothing polls the server while it connects.
 start_program() {
-  "$@" >"$work/program.log" 2>&1 &
-  app=$!
+  for _ in 1 2 3; do
+    "$@" >"$work/program.log" 2>&1 &
+    app=$!
+    sleep 1
+    kill -0 "$app" 2>/dev/null && return
+    grep -q "could not connect to display" "$work/program.log" || return
+  done
 }
 
 # Waits up to 30 s for a visible window whose name matches the pattern; prints its id.
