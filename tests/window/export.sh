@@ -20,16 +20,8 @@ start_program "$program" "$work/set/s.tvr"
 
 main=$(wait_for_window "Tovra Comparator. Version")
 sleep 0.5
-xdotool windowfocus --sync "$main"
-# File menu by its mnemonic, then "Export cropped images".
-xdotool key --window "$main" alt+f
-sleep 0.3
-xdotool key e
-dialog=$(wait_for_window "^Export images$")
-sleep 0.5
-xdotool windowfocus --sync "$dialog" || true
-xdotool type --delay 5 "$work/out/field"
-xdotool key Return
+# "Export cropped images" from the File menu, a name without extension typed into the real dialog.
+answer_file_dialog "$main" e "^Export images$" "$work/out/field"
 
 for _ in $(seq 1 100); do [ -f "$work/out/field-2.bmp" ] && break; sleep 0.1; done
 sleep 0.3

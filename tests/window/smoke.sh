@@ -13,16 +13,8 @@ start_program "$program"
 
 main=$(wait_for_window "Tovra Comparator. Version")
 sleep 0.5
-xdotool windowfocus --sync "$main"
-# File menu by its mnemonic, then "Open images".
-xdotool key --window "$main" alt+f
-sleep 0.3
-xdotool key o
-dialog=$(wait_for_window "^(Open|Select|Choose)|Tovra Comparator$")
-sleep 0.5
-xdotool windowfocus --sync "$dialog" || true
-xdotool type --delay 5 "\"$work/first.bmp\" \"$work/second.bmp\""
-xdotool key Return
+# "Open images" from the File menu, both files typed into the real dialog.
+answer_file_dialog "$main" o "^(Open|Select|Choose)|Tovra Comparator$" "\"$work/first.bmp\" \"$work/second.bmp\""
 
 count() {  # pixels of exactly colour $2 in picture $1
   convert "$1" -format %c histogram:info:- | awk -v c="$2" '$0 ~ c {n += $1} END {print n + 0}'

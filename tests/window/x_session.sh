@@ -49,3 +49,18 @@ wait_for_window() {
   cat "$work/program.log" >&2
   exit 1
 }
+
+# Opens the File menu of window $1 by its mnemonic, chooses the item with mnemonic $2, waits for the
+# dialog whose name matches $3, types $4 into it and confirms with Return.
+answer_file_dialog() {
+  xdotool windowfocus --sync "$1"
+  xdotool key --window "$1" alt+f
+  sleep 0.3
+  xdotool key "$2"
+  local dialog
+  dialog=$(wait_for_window "$3")
+  sleep 0.5
+  xdotool windowfocus --sync "$dialog" || true
+  xdotool type --delay 5 "$4"
+  xdotool key Return
+}
