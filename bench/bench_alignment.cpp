@@ -14,12 +14,12 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/picture.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
-#include "platform/picture.h"
 #include "platform/resources.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
 
 namespace {
 
@@ -110,16 +110,12 @@ void align_ratio() {
   constexpr int count = 10, width = 6000, height = 4000;
   Ttovra_form form;
   size_canvas(form, {1280, 800});
-  first_aligned = last_aligned = nullptr;
+  form.set.clear_aligned();
   for (int i = 0; i < count; ++i) {
     t_picture* r = add_picture(form, striped_picture(width, height, i), QString("p%1.bmp").arg(i));
     r->x = 3000 + 7 * i;  // offsets 0: picture pixels
     r->y = 2000 - 5 * i;
-    r->aligned = true;
-    r->prev_aligned = last_aligned;
-    if (last_aligned) last_aligned->next_aligned = r;
-    if (!first_aligned) first_aligned = r;
-    last_aligned = r;
+    form.set.append_aligned(r);
   }
   QApplication::processEvents();
 
@@ -128,7 +124,7 @@ void align_ratio() {
   std::vector<unsigned char> buffer(bytes, 1);
   QElapsedTimer timer;
   timer.start();
-  for (t_picture* r = first_aligned; r; r = r->next_aligned)
+  for (t_picture* r = form.set.first_aligned; r; r = r->next_aligned)
     std::memcpy(buffer.data(), r->picture->raster().constBits(), bytes);
   const double copy_ms = timer.nsecsElapsed() / 1e6;
   volatile unsigned char sink = buffer[bytes / 2];

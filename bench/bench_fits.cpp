@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/picture.h"
+#include "codecs/picture_codec.h"
+#include "imaging/picture.h"
 #include "timing.h"
 
 namespace {
@@ -60,12 +61,14 @@ int main(int argc, char** argv) {
   // Alternate the two so that both see the same state of the file cache.
   std::vector<double> ours, theirs;
   for (int round = 0; round < 3; ++round) {
-    ours.push_back(median_ms(3, [&] { tovra::Picture::load_from_file(path); }));
+    ours.push_back(median_ms(3, [&] { tovra::load_picture(path); }));
     theirs.push_back(median_ms(3, [&] { cfitsio_read(path); }));
   }
   const double load = *std::min_element(ours.begin(), ours.end());
   const double read = *std::min_element(theirs.begin(), theirs.end());
-  std::printf("FITS 6000 x 4000 16-bit: load with stretch %.1f ms, fits_read_pix %.1f ms, ratio %.2f (target <= 1.5)\n",
-              load, read, load / read);
+  std::printf(
+      "FITS 6000 x 4000 16-bit: load with stretch %.1f ms, fits_read_pix %.1f ms, ratio %.2f (target <= "
+      "1.5)\n",
+      load, read, load / read);
   return 0;
 }

@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/picture.h"
+#include "codecs/picture_codec.h"
+#include "imaging/picture.h"
 #include "timing.h"
 
 namespace {
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   const QString path = dir.filePath("field.jpg");
   star_field(4000, 3000).save(path, "JPEG", 90);
 
-  const double ours = median_ms(7, [&] { tovra::Picture::load_from_file(path); });
+  const double ours = median_ms(7, [&] { tovra::load_picture(path); });
   double djpeg = -1;
   if (QProcess::execute("sh", {"-c", "command -v djpeg >/dev/null"}) == 0) {
     // djpeg writes its output to /dev/null, so the time is decoding plus process start.

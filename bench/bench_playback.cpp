@@ -12,15 +12,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/application.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
 #include "platform/interval_timer.h"
+#include "widgets/application.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
 
 namespace {
 
@@ -140,11 +140,13 @@ int main(int argc, char** argv) {
   std::printf("canvas %dx%d, %d pictures of %dx%d, interval 1 ms\n", shown.width(), shown.height(),
               picture_count, picture_size.width(), picture_size.height());
   std::printf("first showing of a picture: %.1f ms per step (no target)\n", first_ms);
-  std::printf("show_image with repaint, second and later showings: median %.2f ms (target < 5)\n", show_median_ms);
+  std::printf("show_image with repaint, second and later showings: median %.2f ms (target < 5)\n",
+              show_median_ms);
   std::printf("sustained timed playback: %.0f steps/s (target >= 60), %.0f repaints/s\n", steps_per_second,
               paints_per_second);
   std::printf("peak memory / raw pixel bytes: %.3f (target <= 1.3)\n", memory_ratio);
-  const bool met = show_median_ms < 5 && steps_per_second >= 60 && paints_per_second >= 60 && memory_ratio <= 1.3;
+  const bool met =
+      show_median_ms < 5 && steps_per_second >= 60 && paints_per_second >= 60 && memory_ratio <= 1.3;
   std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
   return met ? 0 : 1;
 }

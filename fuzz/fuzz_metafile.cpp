@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/emf_layout.h"
-#include "platform/picture.h"
-#include "platform/wmf_player.h"
+#include "codecs/metafile/emf_layout.h"
+#include "codecs/metafile/wmf_player.h"
+#include "codecs/picture_codec.h"
+#include "imaging/picture.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QSize natural = natural_size(bytes);
     if (qint64(natural.width()) * natural.height() > fuzz_pixel_limit) return 0;
 #ifdef FUZZ_KIND_wmf
-    tovra::Picture::from_bytes(tovra::PictureKind::wmf, bytes);
+    tovra::decode_picture(tovra::PictureKind::wmf, bytes);
 #else
-    tovra::Picture::from_bytes(tovra::PictureKind::emf, bytes);
+    tovra::decode_picture(tovra::PictureKind::emf, bytes);
 #endif
   } catch (const tovra::PictureError&) {
   }

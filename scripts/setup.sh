@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev
+  qt6-base-dev qt6-image-formats-plugins libgl-dev
   libturbojpeg0-dev libsimpleini-dev libjpeg-turbo-progs libcfitsio-dev
   libfontconfig-dev libfreetype-dev fonts-urw-base35
   xvfb xauth xdotool imagemagick x11-utils
   xdg-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format ccache
 )
 
 missing=()

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# One command from a fresh machine to a passing test run: installs, builds, runs every test.
+# One command from a fresh machine to a passing test run: installs, builds, runs every test, then
+# the checks that keep the source tree in shape: formatting, and each fuzz target run briefly on
+# its seed corpus (the layer rules are checked when the build is configured).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 build=${TOVRA_BUILD_DIR:-$root/build}
-cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" "$@")
+bash "$root/scripts/check_format.sh"
+FUZZ_SECONDS=${FUZZ_SECONDS:-5} bash "$root/scripts/fuzz.sh"

@@ -6,9 +6,8 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "main/globals.h"
-#include "main/tovra_form.h"
-#include "platform/picture.h"
+#include "codecs/picture_codec.h"
+#include "imaging/picture.h"
 #include "platform/resources.h"
 
 TAboutBox::TAboutBox(QWidget* owner)
@@ -28,7 +27,7 @@ TAboutBox::TAboutBox(QWidget* owner)
   splash_image->setAlignment(Qt::AlignCenter);
   splash_image->setStyleSheet("background: black");
   try {
-    const auto splash = tovra::Picture::from_bytes(tovra::PictureKind::jpeg, tovra::splash_jpeg());
+    const auto splash = tovra::decode_picture(tovra::PictureKind::jpeg, tovra::splash_jpeg());
     splash_image->setPixmap(QPixmap::fromImage(splash.raster()));
   } catch (const tovra::PictureError&) {
     splash_image->setText("Tovra Comparator");
@@ -41,15 +40,30 @@ TAboutBox::TAboutBox(QWidget* owner)
   if (owner && owner->screen()) screen = owner->screen();
   if (screen) move(screen->geometry().center() - rect().center());
 
+  if (owner) menu_box_ = this;
   FormCreate();
   show();
 }
 
-void TAboutBox::FormCreate() { about_open = true; }
+void TAboutBox::FormCreate() {
+  about_open = true;
+}
 
-void TAboutBox::FormClose() { about_open = false; }
+void TAboutBox::FormClose() {
+  about_open = false;
+}
 
-TAboutBox* TAboutBox::menu_about_box() { return tovra_form ? tovra_form->AboutBox : nullptr; }
+// The about window opened from the menu is the one with an owner (the main window); the splash
+// shown at start-up has none.
+TAboutBox* TAboutBox::menu_box_ = nullptr;
+
+TAboutBox::~TAboutBox() {
+  if (menu_box_ == this) menu_box_ = nullptr;
+}
+
+TAboutBox* TAboutBox::menu_about_box() {
+  return menu_box_;
+}
 
 void TAboutBox::close_splash() {
   if (TAboutBox* box = menu_about_box()) box->close();
@@ -60,7 +74,9 @@ void TAboutBox::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TAboutBox::mouseReleaseEvent(QMouseEvent*) { close_splash(); }
+void TAboutBox::mouseReleaseEvent(QMouseEvent*) {
+  close_splash();
+}
 
 bool TAboutBox::eventFilter(QObject*, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) close_splash();

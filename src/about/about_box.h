@@ -12,6 +12,7 @@ class TAboutBox : public QWidget {
 
  public:
   explicit TAboutBox(QWidget* owner = nullptr);
+  ~TAboutBox() override;
 
   QFrame* splash_panel = nullptr;
   QLabel* splash_image = nullptr;
@@ -22,6 +23,9 @@ class TAboutBox : public QWidget {
   void close_splash();
   // The about window that a click closes: the one opened from the menu, held by the main window.
   static TAboutBox* menu_about_box();
+
+ private:
+  static TAboutBox* menu_box_;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

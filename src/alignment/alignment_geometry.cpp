@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/picture.h"
-#include "platform/raster_memory.h"
+#include "imaging/picture.h"
+#include "imaging/raster_memory.h"
 
 namespace {
 

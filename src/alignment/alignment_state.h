@@ -19,6 +19,9 @@ struct CaptureState {
   // The list index that the run last offered.  When the awaited record leaves the set, the run
   // goes on from here as a right click on the canvas would.
   int awaited_index = -1;
+  // An extended-cursor run holds the list from the start of frame editing until the run ends,
+  // whatever cursor it goes on with.
+  bool list_held = false;
 };
 
 struct CropState {

@@ -5,29 +5,14 @@
 #include "alignment/alignment_geometry.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
 #include "platform/resources.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
 
 namespace {
 
 void clear_marks(t_picture* first) {
   for (t_picture* record = first; record; record = record->next) record->aligned = false;
-}
-
-void append_to_aligned_chain(t_picture* record) {
-  // A record chosen again from the list may still carry a link from an earlier chain; the end of
-  // the chain links to nothing, so that the chain cannot run on into that earlier one.
-  record->next_aligned = nullptr;
-  if (!last_aligned) {
-    record->prev_aligned = nullptr;
-    first_aligned = last_aligned = record;
-  } else {
-    last_aligned->next_aligned = record;
-    record->prev_aligned = last_aligned;
-    last_aligned = record;
-  }
-  record->aligned = true;
 }
 
 }  // namespace
@@ -36,7 +21,8 @@ void Ttovra_form::chain_buttonClick() {
   if (capture.chain_state == 4) {
     if (frame.cursor_mode == 2) draw_frame();
     capture.chain_state = 1;
-    image_list_box->setEnabled(true);
+    capture.list_held = false;
+    update_list_enabled();
     capture.awaiting_point = false;
     Image_canvas->setCursor(Qt::ArrowCursor);
     // The points taken so far stay on the aligned chain, which Align images still cuts.
@@ -46,7 +32,8 @@ void Ttovra_form::chain_buttonClick() {
   }
   if (!frame.frame_fixed) {
     frame.frame_fixed = true;
-    image_list_box->setEnabled(true);
+    capture.list_held = false;
+    update_list_enabled();
     show_image();
     return;
   }
@@ -59,8 +46,7 @@ void Ttovra_form::chain_buttonClick() {
 
 void Ttovra_form::start_chaining() {
   capture.chain_state = 4;
-  first_aligned = nullptr;
-  last_aligned = nullptr;
+  set.clear_aligned();
   clear_marks(set.first_picture);
   set.current_index = 0;
   chain_alignment();
@@ -107,7 +93,7 @@ void Ttovra_form::accept_frame(int x, int y) {
   Image_canvas->setCursor(Qt::ArrowCursor);
   capture.awaiting_point = false;
   // The chain holds the records that received their points, in the order they were taken.
-  if (!target->aligned) append_to_aligned_chain(target);
+  if (!target->aligned) set.append_aligned(target);
   if (set.current_index < set.image_count - 1) {
     ++set.current_index;
     chain_alignment();
@@ -129,7 +115,8 @@ void Ttovra_form::follow_lost_target() {
 void Ttovra_form::end_capture_run() {
   if (frame.cursor_mode == 2) draw_frame();
   capture.chain_state = 1;
-  image_list_box->setEnabled(true);
+  capture.list_held = false;
+  update_list_enabled();
   capture.awaiting_point = false;
   Image_canvas->setCursor(Qt::ArrowCursor);
 }

@@ -8,8 +8,8 @@
 #include "alignment/alignment_geometry.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
 
 namespace {
 
@@ -77,20 +77,22 @@ void Ttovra_form::start_frame_editing() {
   frame.dragging = false;  // a drag left open by an earlier edit must not swallow the first click
   frame.adopt(set.current_index, Image_canvas->picture_serial());
   draw_frame();
-  image_list_box->setEnabled(false);
+  capture.list_held = true;
+  update_list_enabled();
+}
+
+void Ttovra_form::update_cursor_controls() {
+  accept_frame_button->setEnabled(frame.cursor_mode == 2);
+  cursor_button->setIcon(QIcon(frame.cursor_mode == 2 ? frame_glyph : point_glyph));
 }
 
 void Ttovra_form::cursor_buttonClick() {
-  if (frame.cursor_mode == 1) {
-    frame.cursor_mode = 2;
-    cursor_button->setIcon(QIcon(frame_glyph));
-    accept_frame_button->setEnabled(true);
-  } else {
-    frame.cursor_mode = 1;
-    cursor_button->setIcon(QIcon(point_glyph));
-    accept_frame_button->setEnabled(false);
+  frame.cursor_mode = frame.cursor_mode == 1 ? 2 : 1;
+  update_cursor_controls();
+  if (!frame.frame_fixed) {
+    capture.list_held = false;
+    update_list_enabled();
   }
-  if (!frame.frame_fixed) image_list_box->setEnabled(true);
   frame.frame_fixed = true;
   show_image();
 }

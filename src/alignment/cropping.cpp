@@ -7,7 +7,7 @@
 #include "alignment/alignment_geometry.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/image_canvas.h"
+#include "widgets/image_canvas.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ QPoint point_in_picture(const t_picture* record) {
 }  // namespace
 
 void Ttovra_form::align_buttonClick() {
-  if (!first_aligned) return;
+  if (!set.first_aligned) return;
   // The chain is walked at most once per record of the set, whatever its links say.
   std::vector<t_picture*> chain;
-  for (t_picture* r = first_aligned; r && int(chain.size()) < set.image_count; r = r->next_aligned)
+  for (t_picture* r = set.first_aligned; r && int(chain.size()) < set.image_count; r = r->next_aligned)
     if (r->picture) chain.push_back(r);
   if (chain.empty()) return;
 
@@ -63,8 +63,8 @@ bool Ttovra_form::cut_record(t_picture* record) {
   if (crop.target_rect.right <= 0 || crop.target_rect.bottom <= 0) return false;
   if (record->picture->data()) {
     // Linear data (FITS, 16-bit) is cut itself and stretched anew, so the cut keeps its values.
-    record->picture->cut_data(QRect(crop.source_rect.left, crop.source_rect.top, crop.target_rect.right,
-                                    crop.target_rect.bottom));
+    record->picture->cut_data(
+        QRect(crop.source_rect.left, crop.source_rect.top, crop.target_rect.right, crop.target_rect.bottom));
     return true;
   }
   QImage cut = cut_picture(record->picture->raster(), crop.source_rect, crop.target_rect);

@@ -12,9 +12,9 @@
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/application.h"
-#include "platform/dialogs.h"
 #include "platform/ini_file.h"
+#include "widgets/application.h"
+#include "widgets/dialogs.h"
 
 namespace {
 
@@ -51,14 +51,6 @@ QString with_separator(const QString& dir) {
   return dir.endsWith('/') ? dir : dir + '/';
 }
 
-void append_aligned(t_picture* record) {
-  record->prev_aligned = last_aligned;
-  record->next_aligned = nullptr;
-  if (last_aligned) last_aligned->next_aligned = record;
-  if (!first_aligned) first_aligned = record;
-  last_aligned = record;
-}
-
 }  // namespace
 
 void Ttovra_form::read_buttonClick() {
@@ -66,7 +58,7 @@ void Ttovra_form::read_buttonClick() {
   default_y = 240;
   if (playback.slide_show) return;
   tovra::FileRequest request;
-  request.initial_dir = load_path;
+  request.initial_dir = places.load_path;
   request.default_suffix = alignment_extension;
   request.filter = alignment_filter;
   const QStringList files = tovra::dialogs().open_files(this, request);
@@ -106,15 +98,14 @@ void Ttovra_form::read_file(const QString& file_name) {
   set.current_index = set.image_count - 1;
   show_image();
   // Remembered as a full path, so that it still holds when the current directory changes.
-  load_path = extract_dir(file.absoluteFilePath());
+  places.load_path = extract_dir(file.absoluteFilePath());
 }
 
 // Replaces the set by the images of sections pic_1 to pic_<last>, cutting each marked one at
 // once.  A failure to load an image ends the reading there, keeping the images read before.
 void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, int last) {
   delete_images(true);
-  first_aligned = nullptr;
-  last_aligned = nullptr;
+  set.clear_aligned();
   capture.target_picture = nullptr;
   set.first_picture = nullptr;
   set.current_picture = nullptr;
@@ -132,7 +123,7 @@ void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
       record->y = ini.read_integer(section, "y", default_y);
       record->offset_top = ini.read_integer(section, "top", 0);
       record->offset_left = ini.read_integer(section, "left", 0);
-      append_aligned(record);
+      set.append_aligned(record);
       align_image(record);
     } else {
       record->x = 0;
@@ -147,7 +138,7 @@ void Ttovra_form::write_buttonClick() {
   if (count == 0 || playback.slide_show) return;
   tovra::FileRequest request;
   request.file_name = proposed_file_name(set.first_picture->name);
-  request.initial_dir = save_path;
+  request.initial_dir = places.save_path;
   request.default_suffix = alignment_extension;
   request.filter = alignment_filter;
   request.confirm_overwrite = true;
@@ -175,5 +166,5 @@ void Ttovra_form::write_buttonClick() {
     ini.write_integer(section, "top", record->offset_top);
   }
   ini.save();
-  save_path = extract_dir(chosen);
+  places.save_path = extract_dir(chosen);
 }

@@ -1,12 +1,13 @@
 // Export of the cut images as numbered files, in the order of the list.
 
+#include "codecs/picture_codec.h"
+#include "codecs/picture_writer.h"
 #include "files/file_names.h"
 #include "imageset/paths.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/dialogs.h"
-#include "platform/picture_writer.h"
+#include "widgets/dialogs.h"
 
 namespace {
 
@@ -24,10 +25,10 @@ void Ttovra_form::export_buttonClick() {
   request.title = "Export images";
   request.filter = export_filter;
   request.default_suffix = tovra::native_extension(tovra::PictureKind::bitmap);
-  request.initial_dir = save_path;
+  request.initial_dir = places.save_path;
   const QString chosen = tovra::dialogs().save_file(this, request);
   if (chosen.isEmpty()) return;
   const QStringList names = export_file_names(chosen, set.image_count, request.default_suffix);
   for (int k = 0; k < names.size(); ++k) tovra::save_picture(*record_at(k)->picture, names[k]);
-  save_path = extract_dir(chosen);
+  places.save_path = extract_dir(chosen);
 }

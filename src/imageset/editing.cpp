@@ -5,7 +5,7 @@
 #include "imageset/block_moves.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/image_list_box.h"
+#include "widgets/image_list_box.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ void Ttovra_form::delete_images(bool all) {
     if (!all && !image_list_box->item(i)->isSelected()) continue;
     t_picture* record = record_at(i);
     if (record == set.first_picture) set.first_picture = record->next;
-    if (record == first_aligned) first_aligned = record->next_aligned;
-    if (record == last_aligned) last_aligned = record->prev_aligned;
+    if (record == set.first_aligned) set.first_aligned = record->next_aligned;
+    if (record == set.last_aligned) set.last_aligned = record->prev_aligned;
     if (record == set.current_picture) current_deleted = true;
     // A point must never be stored into a record that has left the set.
     if (record == capture.target_picture) capture.target_picture = nullptr;

@@ -1,11 +1,12 @@
 // Opening image files and appending them to the set.
 
+#include "codecs/picture_codec.h"
 #include "imageset/paths.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/dialogs.h"
-#include "platform/image_list_box.h"
+#include "widgets/dialogs.h"
+#include "widgets/image_list_box.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void Ttovra_form::add_buttonClick() {
   if (playback.slide_show) return;
   tovra::FileRequest request;
   request.default_suffix = "bmp";
-  request.initial_dir = load_path;
+  request.initial_dir = places.load_path;
   request.filter = picture_filter;
   request.multiple = true;
   request.preview = true;
@@ -35,11 +36,11 @@ void Ttovra_form::add_buttonClick() {
   for (const QString& path : files) load_image(path);
   set.current_index = set.image_count - 1;
   show_image();
-  load_path = extract_dir(files.first());
+  places.load_path = extract_dir(files.first());
 }
 
 void Ttovra_form::load_image(const QString& path) {
-  auto picture = std::make_unique<tovra::Picture>(tovra::Picture::load_from_file(path));
+  auto picture = std::make_unique<tovra::Picture>(tovra::load_picture(path));
   const SplitPath parts = split_image_path(path);
   set.image_dir = parts.dir;
   t_picture* last = set.first_picture;

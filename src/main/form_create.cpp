@@ -8,14 +8,15 @@
 #include <QToolButton>
 
 #include "about/about_box.h"
+#include "codecs/picture_codec.h"
+#include "imaging/picture.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/application.h"
-#include "platform/image_canvas.h"
 #include "platform/interval_timer.h"
-#include "platform/picture.h"
 #include "platform/resources.h"
+#include "widgets/application.h"
+#include "widgets/image_canvas.h"
 
 void Ttovra_form::FormCreate(const QStringList& arguments) {
   Image_canvas->setCursor(Qt::ArrowCursor);
@@ -24,8 +25,7 @@ void Ttovra_form::FormCreate(const QStringList& arguments) {
   set = ImageSetState{};
   frame.frame_index = -1;
   playback.slide_show = false;
-  first_aligned = nullptr;
-  last_aligned = nullptr;
+  set.clear_aligned();
   image_timer->set_enabled(false);
   playback.play_backwards = false;
   playback.interval_scale = msec_check->isChecked() ? 1 : 1000;
@@ -34,10 +34,9 @@ void Ttovra_form::FormCreate(const QStringList& arguments) {
   centre_on_primary_screen();
   capture = CaptureState{};
   const QString program = QCoreApplication::applicationFilePath();
-  exe_dir = program.isEmpty() ? QString() : QFileInfo(program).absolutePath() + "/";
-  help_file = exe_dir + "tovra.hlp";
+  places.exe_dir = program.isEmpty() ? QString() : QFileInfo(program).absolutePath() + "/";
+  help_file = places.exe_dir + "tovra.hlp";
   frame.cursor_mode = 1;
-  accept_frame_button->setEnabled(false);
   frame.frame_fixed = true;
   frame.dragging = false;
   frame.grabbed_edges = 0;
@@ -45,11 +44,10 @@ void Ttovra_form::FormCreate(const QStringList& arguments) {
   frame.key_up = true;
   // The canvas starts with the splash picture.
   try {
-    Image_canvas->set_picture(
-        tovra::Picture::from_bytes(tovra::PictureKind::jpeg, tovra::splash_jpeg()).raster());
+    Image_canvas->set_picture(tovra::decode_picture(tovra::PictureKind::jpeg, tovra::splash_jpeg()).raster());
   } catch (const tovra::PictureError&) {
   }
-  cursor_button->setIcon(QIcon(point_glyph));
+  update_cursor_controls();
   load_settings();
   default_x = 320;
   default_y = 240;
@@ -75,8 +73,7 @@ void Ttovra_form::FormDestroy() {
     set.first_picture = record->next;
     delete record;
   }
-  first_aligned = nullptr;
-  last_aligned = nullptr;
+  set.clear_aligned();
 }
 
 void Ttovra_form::about_itemClick() {
@@ -85,4 +82,6 @@ void Ttovra_form::about_itemClick() {
   AboutBox = new TAboutBox(this);
 }
 
-void Ttovra_form::exit_itemClick() { close(); }
+void Ttovra_form::exit_itemClick() {
+  close();
+}

@@ -6,10 +6,10 @@
 
 #include "main/globals.h"
 #include "main/tovra_form.h"
-#include "platform/application.h"
 #include "platform/browser.h"
-#include "platform/dialogs.h"
-#include "platform/help_viewer.h"
+#include "widgets/application.h"
+#include "widgets/dialogs.h"
+#include "widgets/help_viewer.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void Ttovra_form::ViewDocument(const QString& document) {
 }
 
 void Ttovra_form::morvane_menu_itemClick() {
-  ViewDocument(exe_dir + "morvane/morvane.htm");
+  ViewDocument(places.exe_dir + "morvane/morvane.htm");
 }
 
 void Ttovra_form::morvane_website_itemClick() {

@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "main/tovra_form.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
 
 namespace {
 
@@ -23,13 +23,8 @@ void Ttovra_form::FormResize() {
   update_minimum_size();
 }
 
-// The rule for a proposed outer size; the window system applies it through the minimum size.
-bool Ttovra_form::FormCanResize(int new_width, int new_height) const {
-  const int non_client_height = frameGeometry().height() - centralWidget()->height();
-  return new_width >= minimum_outer_width && new_height - non_client_height >= minimum_client_height &&
-         !resizing;
-}
-
+// The window refuses an outer width below 605 and a client height below 101.  The window system
+// applies the rule through the minimum size, so no proposed size ever reaches the window.
 void Ttovra_form::update_minimum_size() {
   // The minimum is set on the size inside the window frame, which holds the menu bar above the
   // client area.  Before the window is shown the menu bar has no height yet: take its hint.

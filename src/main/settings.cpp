@@ -15,7 +15,7 @@
 
 namespace {
 
-QString settings_path() {
+QString settings_path(const QString& exe_dir) {
   return exe_dir + "tovra.ini";
 }
 
@@ -58,14 +58,15 @@ void Ttovra_form::settle_outer_geometry() {
 
 void Ttovra_form::set_cursor_mode(int mode) {
   frame.cursor_mode = mode == 2 ? 2 : 1;
-  accept_frame_button->setEnabled(frame.cursor_mode == 2);
-  cursor_button->setIcon(QIcon(frame.cursor_mode == 2 ? frame_glyph : point_glyph));
+  update_cursor_controls();
 }
 
 void Ttovra_form::load_settings() {
-  const tovra::IniFile settings_file(settings_path());
-  load_path = without_trailing_separator(settings_file.read_string("main", "load_path", exe_dir));
-  save_path = without_trailing_separator(settings_file.read_string("main", "save_path", exe_dir));
+  const tovra::IniFile settings_file(settings_path(places.exe_dir));
+  places.load_path =
+      without_trailing_separator(settings_file.read_string("main", "load_path", places.exe_dir));
+  places.save_path =
+      without_trailing_separator(settings_file.read_string("main", "save_path", places.exe_dir));
 
   const QSize before = frameGeometry().size();
   const int height = settings_file.read_integer("main", "height", before.height());
@@ -78,7 +79,7 @@ void Ttovra_form::load_settings() {
   const QList<Monitor> monitors = screen_monitors();
   const MonitorChoice choice = choose_monitor(settings_file.read_integer("main", "monitor", -1), monitors,
                                               outer, primary_screen_size());
-  monitor_index = choice.monitor_index;
+  places.monitor_index = choice.monitor_index;
   const int left = settings_file.read_integer("main", "left", choice.default_position.x());
   const int top = settings_file.read_integer("main", "top", choice.default_position.y());
 
@@ -90,17 +91,17 @@ void Ttovra_form::load_settings() {
   parse_interval();
 
   QPoint position(left, top);
-  if (monitor_index >= 0 && monitor_index < monitors.size())
-    position = fit_onto_monitor(position, outer, monitors[monitor_index].bounds);
+  if (places.monitor_index >= 0 && places.monitor_index < monitors.size())
+    position = fit_onto_monitor(position, outer, monitors[places.monitor_index].bounds);
   place_outer(QRect(position, outer));
   if (frameGeometry().size() == size()) pending_outer = QRect(position, outer);
 }
 
 void Ttovra_form::save_settings() {
-  tovra::IniFile settings_file(settings_path());
+  tovra::IniFile settings_file(settings_path(places.exe_dir));
   const QRect outer = frameGeometry();
-  settings_file.write_string("main", "load_path", load_path);
-  settings_file.write_string("main", "save_path", save_path);
+  settings_file.write_string("main", "load_path", places.load_path);
+  settings_file.write_string("main", "save_path", places.save_path);
   settings_file.write_integer("main", "monitor", monitor_holding(outer, screen_monitors()));
   settings_file.write_integer("main", "height", outer.height());
   settings_file.write_integer("main", "width", outer.width());

@@ -14,12 +14,12 @@
 #include <QToolButton>
 
 #include "main/globals.h"
-#include "platform/application.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
 #include "platform/interval_timer.h"
-#include "platform/key_preview.h"
 #include "platform/resources.h"
+#include "widgets/application.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
+#include "widgets/key_preview.h"
 
 namespace {
 
@@ -245,10 +245,6 @@ void Ttovra_form::connect_handlers() {
   connect(Image_canvas, &tovra::ImageCanvas::mouse_moved, this,
           [this](QPoint at) { tovra::guarded([&] { Image_canvasMouseMove(at); }); });
   on(this, Image_canvas, &tovra::ImageCanvas::clicked, &F::Image_canvasClick);
-}
-
-t_picture* Ttovra_form::record_at(int index) const {
-  return static_cast<t_picture*>(image_list_box->object_at(index));
 }
 
 void Ttovra_form::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,7 @@
 
 #include "alignment/alignment_state.h"
 #include "imageset/image_set_state.h"
+#include "main/places_state.h"
 #include "playback/playback_state.h"
 
 class QCheckBox;
@@ -103,6 +104,7 @@ class Ttovra_form : public QMainWindow {
   CaptureState capture;
   CropState crop;
   FrameState frame;
+  PlacesState places;
   bool resizing = false;
   bool controls_hidden = false;
   int default_x = 320;
@@ -130,7 +132,6 @@ class Ttovra_form : public QMainWindow {
 
   // Window layout (main/layout.cpp).
   void FormResize();
-  bool FormCanResize(int new_width, int new_height) const;
   void resize_form();
   void change_controls(bool value);
   void hide_buttonClick();
@@ -149,6 +150,7 @@ class Ttovra_form : public QMainWindow {
   // Showing and loading images (imageset/).
   void show_image();
   void update_current_picture();
+  void update_list_enabled();  // enabled unless playback runs or an extended-cursor run holds it
   void image_list_boxClick();
   void add_buttonClick();
   void load_image(const QString& path);
@@ -188,15 +190,16 @@ class Ttovra_form : public QMainWindow {
   void fit_frame(int& x, int& y);
   void refresh_frame(int x, int y);
   void cursor_buttonClick();
+  void update_cursor_controls();  // the accept button and the cursor button's glyph follow the mode
   void accept_frame_buttonClick();
   void Image_canvasMouseMove(QPoint position);
-  void canvas_frame_click();  // the crop-frame branch of a click on the canvas
+  void canvas_frame_click();    // the crop-frame branch of a click on the canvas
   int hover_tolerance() const;  // how near an edge the mouse must come, in picture pixels
   void FormKeyDown(int key);
   void FormKeyUp(int key);
   void start_frame_editing();
-  void end_capture_run();         // the run's end: frame removed, list enabled, default cursor
-  void follow_lost_target();      // the awaited record left the set: go on as a right click does
+  void end_capture_run();     // the run's end: frame removed, list enabled, default cursor
+  void follow_lost_target();  // the awaited record left the set: go on as a right click does
   bool in_set(const t_picture* record) const;
   bool cut_record(t_picture* record);  // the cut of align_image, without showing it
 

@@ -1,8 +1,5 @@
 #include "pictures/pictures.h"
 
-t_picture* first_aligned = nullptr;
-t_picture* last_aligned = nullptr;
-
 t_picture::t_picture(t_picture* predecessor, std::unique_ptr<tovra::Picture> owned)
     : picture(std::move(owned)), prev(predecessor) {
   if (predecessor) predecessor->next = this;

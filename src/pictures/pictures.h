@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "platform/picture.h"
+#include "imaging/picture.h"
 
 class t_picture {
  public:
@@ -25,11 +25,6 @@ class t_picture {
   int offset_top = 0;
   int offset_left = 0;
 };
-
-// Ends of the aligned chain: the records with an alignment point, in the order the points were
-// taken or read.  Both are null when the chain is empty.
-extern t_picture* first_aligned;
-extern t_picture* last_aligned;
 
 // Takes `record` out of both chains by joining its neighbours, and releases its picture.  A
 // neighbour in the aligned chain that links back to `record` is joined across it; a record that

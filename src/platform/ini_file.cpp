@@ -17,7 +17,9 @@ struct IniFile::Data {
 
 namespace {
 
-QByteArray bytes(const QString& text) { return text.toUtf8(); }
+QByteArray bytes(const QString& text) {
+  return text.toUtf8();
+}
 
 }  // namespace
 
@@ -63,7 +65,8 @@ int ini_integer(const QString& text, int fallback) {
     value = t.mid(1).toLongLong(&ok, 16);
   else
     value = t.toLongLong(&ok, 10);
-  if (!ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return fallback;
+  if (!ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    return fallback;
   return int(value);
 }
 
@@ -88,7 +91,9 @@ void IniFile::write_bool(const QString& section, const QString& key, bool value)
   write_string(section, key, value ? "1" : "0");
 }
 
-void IniFile::erase_section(const QString& section) { data_->ini.Delete(bytes(section).constData(), nullptr); }
+void IniFile::erase_section(const QString& section) {
+  data_->ini.Delete(bytes(section).constData(), nullptr);
+}
 
 void IniFile::save() const {
   std::string text;

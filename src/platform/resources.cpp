@@ -3,7 +3,9 @@
 #include <QBitmap>
 #include <QFile>
 
-static void init_compiled_resources() { Q_INIT_RESOURCE(resources); }
+static void init_compiled_resources() {
+  Q_INIT_RESOURCE(resources);
+}
 
 namespace tovra {
 

@@ -3,8 +3,8 @@
 
 #include "about/about_box.h"
 #include "main/tovra_form.h"
-#include "platform/application.h"
 #include "platform/resources.h"
+#include "widgets/application.h"
 
 int main(int argc, char** argv) {
   tovra::TovraApplication app(argc, argv);

@@ -6,13 +6,13 @@
 
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
 #include "test_support.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
 
 // Loads `count` distinct pictures of `size` as files named a.bmp, b.bmp, ... (the last one of a
-// JPEG set: `jpeg_last`) and shows the last, as an open operation would, with the point cursor.  Returns the rasters
-// as loaded.
+// JPEG set: `jpeg_last`) and shows the last, as an open operation would, with the point cursor.  Returns the
+// rasters as loaded.
 inline QList<QImage> load_pictures(Ttovra_form& form, const QTemporaryDir& dir, int count, QSize size,
                                    bool jpeg_last = false) {
   QList<QImage> rasters;
@@ -33,9 +33,10 @@ inline QList<QImage> load_pictures(Ttovra_form& form, const QTemporaryDir& dir, 
 }
 
 // The names along the aligned chain, from its first record.
-inline QStringList aligned_names() {
+inline QStringList aligned_names(const Ttovra_form& form) {
   QStringList names;
-  for (const t_picture* r = first_aligned; r && names.size() < 100; r = r->next_aligned) names << r->name;
+  for (const t_picture* r = form.set.first_aligned; r && names.size() < 100; r = r->next_aligned)
+    names << r->name;
   return names;
 }
 

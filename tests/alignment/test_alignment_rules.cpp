@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "alignment/alignment_geometry.h"
-#include "platform/picture.h"
+#include "imaging/picture.h"
 #include "test_support.h"
 
 namespace {

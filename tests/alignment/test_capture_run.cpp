@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "alignment_fixture.h"
-#include "platform/picture.h"
+#include "imaging/picture.h"
 
 class CaptureRunTest : public QObject {
   Q_OBJECT
@@ -60,17 +60,17 @@ void CaptureRunTest::run_offers_each_image_and_stores_its_point() {
   QCOMPARE(form.capture.chain_state, std::uint8_t(1));
   QVERIFY(!form.capture.awaiting_point);
   QCOMPARE(form.Image_canvas->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(aligned_names(), (QStringList{"a.bmp", "b.bmp", "c.bmp"}));
-  QCOMPARE(last_aligned->name, QString("c.bmp"));
-  QCOMPARE(last_aligned->prev_aligned->prev_aligned, first_aligned);
+  QCOMPARE(aligned_names(form), (QStringList{"a.bmp", "b.bmp", "c.bmp"}));
+  QCOMPARE(form.set.last_aligned->name, QString("c.bmp"));
+  QCOMPARE(form.set.last_aligned->prev_aligned->prev_aligned, form.set.first_aligned);
 
   // Another click takes nothing; a second run builds the chain afresh in the new order.
   form.Image_canvasMouseDown(Qt::LeftButton, {1, 1});
   QCOMPARE(point_of(form.record_at(2)), QPoint(536, -67));
   form.chain_buttonClick();
   form.Image_canvasMouseDown(Qt::LeftButton, {100, 100});
-  QCOMPARE(aligned_names(), QStringList{"a.bmp"});
-  QCOMPARE(last_aligned, first_aligned);
+  QCOMPARE(aligned_names(form), QStringList{"a.bmp"});
+  QCOMPARE(form.set.last_aligned, form.set.first_aligned);
 }
 
 void CaptureRunTest::right_click_deletes_the_awaited_image_data() {
@@ -105,7 +105,7 @@ void CaptureRunTest::right_click_deletes_the_awaited_image() {
   QCOMPARE(form.capture.chain_state, std::uint8_t(1));
   QVERIFY(!form.capture.awaiting_point);
   QCOMPARE(form.Image_canvas->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(aligned_names(), chain);
+  QCOMPARE(aligned_names(form), chain);
   QCOMPARE(form.record_at(2)->x, 252);  // the points taken stay
 }
 
@@ -118,8 +118,8 @@ void CaptureRunTest::cancel_keeps_the_chain_and_clears_the_marks() {
   QCOMPARE(form.capture.chain_state, std::uint8_t(1));
   QVERIFY(!form.capture.awaiting_point);
   for (const t_picture* r = form.set.first_picture; r; r = r->next) QVERIFY(!r->aligned);
-  QCOMPARE(aligned_names(), (QStringList{"a.bmp", "b.bmp"}));
-  QCOMPARE(last_aligned->name, QString("b.bmp"));
+  QCOMPARE(aligned_names(form), (QStringList{"a.bmp", "b.bmp"}));
+  QCOMPARE(form.set.last_aligned->name, QString("b.bmp"));
   QCOMPARE(form.Image_canvas->cursor().shape(), Qt::ArrowCursor);
   form.Image_canvasMouseDown(Qt::LeftButton, {100, 100});
   QCOMPARE(form.record_at(2)->x, 0);
@@ -153,12 +153,12 @@ void CaptureRunTest::awaited_record_leaving_the_set() {
     form.delete_buttonClick();
   else
     form.delete_images(true);
-  const QStringList chain_before = aligned_names();
+  const QStringList chain_before = aligned_names(form);
   QVERIFY(form.capture.target_picture == nullptr);
 
   form.Image_canvasMouseDown(Qt::LeftButton, {222, 111});
   for (int i = 0; i < form.set.image_count; ++i) QVERIFY(form.record_at(i)->x != 222);
-  QCOMPARE(aligned_names(), chain_before);
+  QCOMPARE(aligned_names(form), chain_before);
   if (offered_next.isEmpty()) {
     QCOMPARE(form.capture.chain_state, std::uint8_t(1));
     QVERIFY(!form.capture.awaiting_point);
@@ -170,7 +170,7 @@ void CaptureRunTest::awaited_record_leaving_the_set() {
   QVERIFY(form.image_list_box->item(awaited)->isSelected());
   form.Image_canvasMouseDown(Qt::LeftButton, {223, 112});
   QCOMPARE(form.capture.target_picture->name, QString("d.bmp"));
-  QCOMPARE(aligned_names(), chain_before + QStringList{offered_next});
+  QCOMPARE(aligned_names(form), chain_before + QStringList{offered_next});
 }
 
 void CaptureRunTest::reordered_list_keeps_the_chain_whole() {
@@ -187,8 +187,8 @@ void CaptureRunTest::reordered_list_keeps_the_chain_whole() {
   form.Image_canvasMouseDown(Qt::LeftButton, {252, 200});  // into c, then a is offered
   form.Image_canvasMouseDown(Qt::LeftButton, {253, 200});  // a again: its point, not a new link
   QCOMPARE(a->x, 253);
-  QCOMPARE(aligned_names(), (QStringList{"a.bmp", "b.bmp", "c.bmp"}));
-  QCOMPARE(last_aligned->name, QString("c.bmp"));
+  QCOMPARE(aligned_names(form), (QStringList{"a.bmp", "b.bmp", "c.bmp"}));
+  QCOMPARE(form.set.last_aligned->name, QString("c.bmp"));
 }
 
 void CaptureRunTest::worked_example_cut_pixel_for_pixel() {
@@ -196,7 +196,7 @@ void CaptureRunTest::worked_example_cut_pixel_for_pixel() {
   const QList<QImage> rasters = load_pictures(form, dir, 2, {400, 300}, true);
   // Points (186, 138) in a and (190, 135) in the JPEG b.
   run(form, {{250, 200}, {254, 197}});
-  QCOMPARE(aligned_names(), (QStringList{"a.bmp", "b.jpg"}));
+  QCOMPARE(aligned_names(form), (QStringList{"a.bmp", "b.jpg"}));
   form.set.current_index = 0;
   form.image_list_box->select_only(0);
   form.show_image();
@@ -275,7 +275,7 @@ void CaptureRunTest::target_of_no_size_cuts_nothing() {
   QCOMPARE(form.record_at(1)->picture->raster(), rasters[1]);
   QCOMPARE(form.Image_canvas->picture(), shown);
   // An empty chain: nothing at all.
-  first_aligned = last_aligned = nullptr;
+  form.set.first_aligned = form.set.last_aligned = nullptr;
   form.crop = CropState{};
   form.align_buttonClick();
   QCOMPARE(form.crop.target_rect, EdgeRect{});

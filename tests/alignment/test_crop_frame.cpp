@@ -136,7 +136,7 @@ void CropFrameTest::edit_the_frame_then_take_points_with_return() {
   QCOMPARE(form.capture.chain_state, std::uint8_t(1));
   QVERIFY(form.image_list_box->isEnabled());
   QCOMPARE(form.Image_canvas->picture(), rasters[1]);
-  QCOMPARE(aligned_names(), (QStringList{"a.bmp", "b.bmp"}));
+  QCOMPARE(aligned_names(form), (QStringList{"a.bmp", "b.bmp"}));
 }
 
 void CropFrameTest::frame_on_a_scaled_picture_hangs_on_the_mouse() {

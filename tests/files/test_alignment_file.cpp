@@ -12,10 +12,10 @@
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ QStringList load_order(const Ttovra_form& form) {
   return names;
 }
 
-QStringList aligned_order() {
+QStringList aligned_order(const Ttovra_form& form) {
   QStringList names;
-  for (t_picture* r = first_aligned; r; r = r->next_aligned) names << r->name;
+  for (t_picture* r = form.set.first_aligned; r; r = r->next_aligned) names << r->name;
   return names;
 }
 
@@ -54,16 +54,12 @@ QStringList list_names(const Ttovra_form& form) {
   return names;
 }
 
-void mark(t_picture* record, int x, int y, int left, int top) {
+void mark(Ttovra_form& form, t_picture* record, int x, int y, int left, int top) {
   record->x = x;
   record->y = y;
   record->offset_left = left;
   record->offset_top = top;
-  record->aligned = true;
-  record->prev_aligned = last_aligned;
-  if (last_aligned) last_aligned->next_aligned = record;
-  if (!first_aligned) first_aligned = record;
-  last_aligned = record;
+  form.set.append_aligned(record);
 }
 
 }  // namespace
@@ -79,8 +75,8 @@ class AlignmentFileTest : public QObject {
   void build_example(Ttovra_form& form, const QString& folder) {
     for (const char* name : {"m31_a.bmp", "m31_b.bmp", "m31_c.bmp"})
       form.load_image(write_gradient(folder + name, 400, 300));
-    mark(form.set.first_picture, 250, 200, 64, 62);
-    mark(form.set.first_picture->next, 254, 197, 64, 62);
+    mark(form, form.set.first_picture, 250, 200, 64, 62);
+    mark(form, form.set.first_picture->next, 254, 197, 64, 62);
     form.crop = CropState{};
     form.crop.crop_left = 186;
     form.crop.crop_right = 210;
@@ -124,13 +120,13 @@ void AlignmentFileTest::save_writes_the_layout_and_replaces_a_longer_file() {
   const QString target =
       write_text(file("m31.tvr"), "[main]\ncount=5\n[pic_4]\nname=old.bmp\n[pic_5]\nname=x\n");
   dialogs.save_answers << target;
-  save_path = "/started/here";
+  form.places.save_path = "/started/here";
 
   form.save_tva_button->click();
 
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(QString::fromUtf8(read_all(target)), QString::fromUtf8(example_text(folder)));
-  QCOMPARE(save_path, dir.path());
+  QCOMPARE(form.places.save_path, dir.path());
   const tovra::FileRequest& request = dialogs.requests.at(0);
   QCOMPARE(request.file_name, QString("m31_a"));
   QCOMPARE(request.initial_dir, QString("/started/here"));
@@ -147,7 +143,7 @@ void AlignmentFileTest::reopening_restores_the_set_in_load_order() {
   Ttovra_form form;
   form.load_image(write_picture(file("other.bmp"), 10, 10));  // replaced by the file's set
   dialogs.open_answers << QStringList{file("set.tvr")};
-  load_path = "/before";
+  form.places.load_path = "/before";
 
   form.open_tva_button->click();
 
@@ -157,8 +153,8 @@ void AlignmentFileTest::reopening_restores_the_set_in_load_order() {
   QVERIFY(!dialogs.requests.at(0).multiple);
   QCOMPARE(list_names(form), (QStringList{"m31_a.bmp", "m31_b.bmp", "m31_c.bmp"}));
   QCOMPARE(load_order(form), list_names(form));
-  QCOMPARE(aligned_order(), (QStringList{"m31_a.bmp", "m31_b.bmp"}));
-  QCOMPARE(last_aligned->name, QString("m31_b.bmp"));
+  QCOMPARE(aligned_order(form), (QStringList{"m31_a.bmp", "m31_b.bmp"}));
+  QCOMPARE(form.set.last_aligned->name, QString("m31_b.bmp"));
   const t_picture* a = form.set.first_picture;
   QCOMPARE((QList<int>{a->x, a->y, a->offset_left, a->offset_top}), (QList<int>{250, 200, 64, 62}));
   const t_picture* c = a->next->next;
@@ -171,7 +167,7 @@ void AlignmentFileTest::reopening_restores_the_set_in_load_order() {
   QCOMPARE(form.set.current_picture, c);
   QCOMPARE(form.image_list_box->sel_count(), 0);
   QCOMPARE(form.Image_canvas->picture().size(), QSize(400, 300));  // the last, uncut image
-  QCOMPARE(load_path, dir.path());
+  QCOMPARE(form.places.load_path, dir.path());
 }
 
 void AlignmentFileTest::reopened_marked_images_are_cut_at_once() {
@@ -206,7 +202,7 @@ void AlignmentFileTest::windows_file_with_crlf_finds_images_beside_it() {
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(list_names(form), (QStringList{"M31_A.BMP", "m31_c.bmp"}));
   QCOMPARE(form.set.image_dir, sky.path() + "/");
-  QCOMPARE(aligned_order(), QStringList{"M31_A.BMP"});
+  QCOMPARE(aligned_order(form), QStringList{"M31_A.BMP"});
   QCOMPARE((QList<int>{form.crop.crop_left, form.crop.crop_right, form.crop.crop_top, form.crop.crop_base}),
            (QList<int>{5, 6, 7, 8}));
 }
@@ -233,7 +229,7 @@ void AlignmentFileTest::moved_set_named_relatively_on_the_command_line() {
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(list_names(form), (QStringList{"m31_a.bmp", "m31_b.bmp", "m31_c.bmp"}));
   QCOMPARE(form.set.image_dir, home.path() + "/moved/set/");
-  QCOMPARE(load_path, home.path() + "/moved/set");
+  QCOMPARE(form.places.load_path, home.path() + "/moved/set");
 }
 
 void AlignmentFileTest::rebuilt_directory_data() {
@@ -300,7 +296,7 @@ void AlignmentFileTest::missing_keys_take_their_defaults() {
            (QList<int>{320, 240, 320, 240}));
   QCOMPARE(form.set.current_index, 1);
   QCOMPARE(form.Image_canvas->picture().size(), QSize(12, 12));
-  QCOMPARE(load_path, dir.path());
+  QCOMPARE(form.places.load_path, dir.path());
 
   // A marked record without a point gets (320, 240) and offsets 0; "path" defaults to the
   // directory of the last image loaded.
@@ -310,7 +306,7 @@ void AlignmentFileTest::missing_keys_take_their_defaults() {
   QCOMPARE(list_names(form), QStringList{"keep1.bmp"});
   QVERIFY(r->aligned);
   QCOMPARE((QList<int>{r->x, r->y, r->offset_left, r->offset_top}), (QList<int>{320, 240, 0, 0}));
-  QCOMPARE(first_aligned, r);
+  QCOMPARE(form.set.first_aligned, r);
 }
 
 void AlignmentFileTest::names_are_read_as_far_as_the_file_holds_them() {
@@ -326,7 +322,7 @@ void AlignmentFileTest::names_are_read_as_far_as_the_file_holds_them() {
                                                   "[pic_03]\nname=no.bmp\n[pic_3]\nname=c.bmp\n"));
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(list_names(form), (QStringList{"b.bmp", "c.bmp"}));
-  QVERIFY(first_aligned == nullptr);
+  QVERIFY(form.set.first_aligned == nullptr);
   QCOMPARE(form.set.current_index, 1);
 }
 
@@ -339,14 +335,14 @@ void AlignmentFileTest::image_that_cannot_be_loaded_ends_the_reading() {
                                                          "[pic_3]\nname=first.bmp\n");
   dialogs.open_answers << QStringList{tvr};
   Ttovra_form form;
-  load_path = "/before";
+  form.places.load_path = "/before";
   form.open_tva_file_item->trigger();
   QCOMPARE(dialogs.messages.size(), 1);
   QCOMPARE(dialogs.messages[0].caption, QString("Tovra Comparator"));
   QVERIFY2(dialogs.messages[0].text.contains("gone.bmp"), qPrintable(dialogs.messages[0].text));
   QCOMPARE(list_names(form), QStringList{"first.bmp"});
   QCOMPARE(form.set.current_index, -1);
-  QCOMPARE(load_path, QString("/before"));
+  QCOMPARE(form.places.load_path, QString("/before"));
 }
 
 void AlignmentFileTest::missing_file_is_reported() {
@@ -360,13 +356,13 @@ void AlignmentFileTest::missing_file_is_reported() {
   QCOMPARE(dialogs.messages[0].icon, tovra::MessageIcon::none);
   QCOMPARE(form.set.image_count, 0);
   form.crop.crop_left = 7;
-  load_path = "/kept";
+  form.places.load_path = "/kept";
   dialogs.open_answers << QStringList{dir.path()};
   form.read_buttonClick();
   QCOMPARE(dialogs.messages.size(), 2);
   QCOMPARE(dialogs.messages[1].text, "Cant open : " + dir.path());
   QCOMPARE(form.crop.crop_left, 7);
-  QCOMPARE(load_path, QString("/kept"));
+  QCOMPARE(form.places.load_path, QString("/kept"));
 }
 
 void AlignmentFileTest::failed_save_keeps_the_old_file() {
@@ -379,7 +375,7 @@ void AlignmentFileTest::failed_save_keeps_the_old_file() {
   const QByteArray old_text = "[main]\ncount=0\nleft=1\n";
   const QString target = write_text(folder.filePath("full.tvr"), old_text);
   dialogs.save_answers << target;
-  save_path = "/kept";
+  form.places.save_path = "/kept";
 
   {
     FileSizeLimit full_disk(16);
@@ -393,7 +389,7 @@ void AlignmentFileTest::failed_save_keeps_the_old_file() {
   QCOMPARE(read_all(target), old_text);
   QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
            (QStringList{"full.tvr", "m31_a.bmp", "m31_b.bmp", "m31_c.bmp"}));
-  QCOMPARE(save_path, QString("/kept"));
+  QCOMPARE(form.places.save_path, QString("/kept"));
 }
 
 void AlignmentFileTest::refusals_during_playback() {
@@ -422,7 +418,7 @@ void AlignmentFileTest::demo_set_opens_cut() {
   Ttovra_form form(QStringList{source_path("examples/demo/demo.tvr")});
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(form.set.image_dir, source_path("examples/demo/"));
-  QCOMPARE(aligned_order(), (QStringList{"demo_1.jpg", "demo_2.jpg", "demo_3.bmp", "demo_4.jpg"}));
+  QCOMPARE(aligned_order(form), (QStringList{"demo_1.jpg", "demo_2.jpg", "demo_3.bmp", "demo_4.jpg"}));
   for (const t_picture* r = form.set.first_picture; r; r = r->next)
     QCOMPARE(r->picture->raster().size(), QSize(1006, 753));
   QCOMPARE(form.set.current_index, 3);

@@ -9,9 +9,9 @@
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/image_list_box.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
+#include "widgets/image_list_box.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ void ExportTest::pictures_in_list_order_each_in_its_own_format() {
   form.image_list_box->insertItem(0, form.image_list_box->takeItem(2));
   QVERIFY(QDir(dir.path()).mkdir("out"));
   dialogs.save_answers << file("out/field.wmf");
-  save_path = "/started/here";
+  form.places.save_path = "/started/here";
   form.playback.slide_show = true;  // export goes on during playback
 
   form.export_images_button->click();
@@ -112,7 +112,7 @@ void ExportTest::pictures_in_list_order_each_in_its_own_format() {
   QImage written;
   QVERIFY(written.loadFromData(cut, "BMP"));
   QCOMPARE(written.convertToFormat(QImage::Format_RGB32), gradient_picture(33, 21));
-  QCOMPARE(save_path, file("out"));
+  QCOMPARE(form.places.save_path, file("out"));
 }
 
 void ExportTest::failure_part_way_keeps_the_earlier_files() {
@@ -125,7 +125,7 @@ void ExportTest::failure_part_way_keeps_the_earlier_files() {
   form.load_image(write_picture(file("r.bmp"), 8, 8));
   QVERIFY(QDir(dir.path()).mkdir("fail"));
   dialogs.save_answers << file("fail/f.bmp");
-  save_path = "/kept";
+  form.places.save_path = "/kept";
 
   {
     FileSizeLimit full_disk(1000);
@@ -140,7 +140,7 @@ void ExportTest::failure_part_way_keeps_the_earlier_files() {
   QImage first;
   QVERIFY(first.load(file("fail/f-1.bmp")));
   QCOMPARE(first.size(), QSize(8, 8));
-  QCOMPARE(save_path, QString("/kept"));
+  QCOMPARE(form.places.save_path, QString("/kept"));
 }
 
 QTEST_MAIN(ExportTest)

@@ -9,10 +9,10 @@
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
 
 class LoadingTest : public QObject {
   Q_OBJECT
@@ -37,7 +37,7 @@ void LoadingTest::three_files_are_appended_in_dialog_order() {
   const QString b = write_picture(file("b.JPG"), 50, 20, Qt::green);
   const QString c = write_picture(file("c.ico"), 16, 16, Qt::blue);
   dialogs.open_answers << QStringList{a, b, c};
-  load_path = "/somewhere";
+  form.places.load_path = "/somewhere";
 
   form.add_buttonClick();
 
@@ -57,7 +57,7 @@ void LoadingTest::three_files_are_appended_in_dialog_order() {
   QCOMPARE(first->next->next->prev->prev, first);
   // The canvas shows the last one; the directory is remembered without its trailing '/'.
   QCOMPARE(form.Image_canvas->picture().size(), QSize(16, 16));
-  QCOMPARE(load_path, dir.path());
+  QCOMPARE(form.places.load_path, dir.path());
   QCOMPARE(form.set.image_dir, dir.path() + "/");
   // The JPEG came through the JPEG decoder with its colour.
   QCOMPARE(first->next->picture->kind(), tovra::PictureKind::jpeg);
@@ -92,7 +92,7 @@ void LoadingTest::failure_part_way_keeps_what_was_loaded() {
   bad.close();
   const QString after = write_picture(file("after.bmp"), 10, 10);
   dialogs.open_answers << QStringList{good, bad.fileName(), after};
-  load_path = "/before";
+  form.places.load_path = "/before";
   const QImage canvas_before = form.Image_canvas->picture();
 
   QVERIFY_THROWS_EXCEPTION(tovra::PictureError, form.add_buttonClick());
@@ -100,7 +100,7 @@ void LoadingTest::failure_part_way_keeps_what_was_loaded() {
   QCOMPARE(form.set.image_count, 1);
   QCOMPARE(form.set.current_picture->name, QString("good.bmp"));
   QCOMPARE(form.set.current_index, -1);
-  QCOMPARE(load_path, QString("/before"));
+  QCOMPARE(form.places.load_path, QString("/before"));
   QCOMPARE(form.Image_canvas->picture(), canvas_before);
 }
 
@@ -132,7 +132,8 @@ void LoadingTest::failure_reaches_the_default_error_box() {
     QCOMPARE(dialogs.messages[0].caption, QString("Tovra Comparator"));
     QCOMPARE(dialogs.messages[0].icon, tovra::MessageIcon::stop);
     QVERIFY2(dialogs.messages[0].text.contains(c.name), qPrintable(dialogs.messages[0].text));
-    QVERIFY2(dialogs.messages[0].text.contains(c.reason, Qt::CaseInsensitive), qPrintable(dialogs.messages[0].text));
+    QVERIFY2(dialogs.messages[0].text.contains(c.reason, Qt::CaseInsensitive),
+             qPrintable(dialogs.messages[0].text));
     QCOMPARE(form.set.image_count, 0);
   }
 }
@@ -140,7 +141,7 @@ void LoadingTest::failure_reaches_the_default_error_box() {
 void LoadingTest::cancelled_dialog_changes_nothing() {
   ScriptedDialogs dialogs;
   Ttovra_form form;
-  load_path = "/kept";
+  form.places.load_path = "/kept";
   form.add_buttonClick();
   QCOMPARE(dialogs.requests.size(), 1);
   QCOMPARE(dialogs.requests[0].initial_dir, QString("/kept"));
@@ -148,25 +149,31 @@ void LoadingTest::cancelled_dialog_changes_nothing() {
   QVERIFY(dialogs.requests[0].multiple);
   // The filter offers every kind the program reads, camera and archive kinds included.
   const QString filter = tovra::qt_filter(dialogs.requests[0].filter);
-  for (const char* pattern : {"*.bmp", "*.ico", "*.emf", "*.wmf", "*.jpg", "*.jpeg", "*.fits", "*.fit", "*.fts",
-                              "*.png", "*.tif", "*.tiff", "*.JPG"})
+  for (const char* pattern : {"*.bmp", "*.ico", "*.emf", "*.wmf", "*.jpg", "*.jpeg", "*.fits", "*.fit",
+                              "*.fts", "*.png", "*.tif", "*.tiff", "*.JPG"})
     QVERIFY2(filter.section(";;", 0, 0).contains(QString(pattern) + " ") ||
                  filter.section(";;", 0, 0).contains(QString(pattern) + ")"),
              pattern);
   QCOMPARE(form.set.image_count, 0);
   QCOMPARE(form.set.current_index, -1);
-  QCOMPARE(load_path, QString("/kept"));
+  QCOMPARE(form.places.load_path, QString("/kept"));
 }
 
 void LoadingTest::extract_dir_table_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("dir");
-  QTest::newRow("nested") << "/obs/m31.bmp" << "/obs";
-  QTest::newRow("deeper, with a space") << "/images/set 1/m31.bmp" << "/images/set 1";
-  QTest::newRow("only leading separator") << "/m31.bmp" << "";
-  QTest::newRow("no separator") << "m31.bmp" << "";
-  QTest::newRow("relative") << "sets/m31.bmp" << "sets";
-  QTest::newRow("trailing separator") << "/obs/" << "/obs";
+  QTest::newRow("nested") << "/obs/m31.bmp"
+                          << "/obs";
+  QTest::newRow("deeper, with a space") << "/images/set 1/m31.bmp"
+                                        << "/images/set 1";
+  QTest::newRow("only leading separator") << "/m31.bmp"
+                                          << "";
+  QTest::newRow("no separator") << "m31.bmp"
+                                << "";
+  QTest::newRow("relative") << "sets/m31.bmp"
+                            << "sets";
+  QTest::newRow("trailing separator") << "/obs/"
+                                      << "/obs";
 }
 
 void LoadingTest::extract_dir_table() {

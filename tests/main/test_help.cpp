@@ -12,9 +12,9 @@
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "platform/browser.h"
-#include "platform/help_viewer.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
+#include "widgets/help_viewer.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ void HelpTest::web_documents_go_to_the_browser_as_one_argument() {
   ScriptedDialogs dialogs;
   RecordingBrowser browser("/opt/web browser/web");
   Ttovra_form form;
-  exe_dir = "/opt/Tovra Comparator/";
+  form.places.exe_dir = "/opt/Tovra Comparator/";
 
   form.morvane_menu_item->trigger();
   form.morvane_website_item->trigger();
@@ -140,7 +140,7 @@ void HelpTest::the_registered_html_handler_is_started() {
   qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
   ScriptedDialogs dialogs;
   Ttovra_form form;
-  exe_dir = "/opt/Tovra Comparator/";
+  form.places.exe_dir = "/opt/Tovra Comparator/";
 
   form.morvane_menu_item->trigger();
 

@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "main/tovra_form.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
 
 class LayoutTest : public QObject {
   Q_OBJECT
@@ -31,8 +31,6 @@ class LayoutTest : public QObject {
  private Q_SLOTS:
   void shown_layout_follows_the_client_size();
   void hidden_layout_fills_the_client_area();
-  void can_resize_rule_data();
-  void can_resize_rule();
   void window_refuses_to_shrink_below_its_minimum();
   void hide_and_show_while_playback_runs();
 };
@@ -81,30 +79,6 @@ void LayoutTest::hidden_layout_fills_the_client_area() {
   QTest::mouseClick(form.Image_canvas, Qt::LeftButton);
   QVERIFY(!form.controls_hidden);
   QVERIFY(form.upper_panel->isVisible());
-}
-
-void LayoutTest::can_resize_rule_data() {
-  QTest::addColumn<int>("outer_width");
-  QTest::addColumn<int>("client_height");
-  QTest::addColumn<bool>("resizing");
-  QTest::addColumn<bool>("accepted");
-  QTest::newRow("width 604 refused") << 604 << 300 << false << false;
-  QTest::newRow("width 605 accepted") << 605 << 300 << false << true;
-  QTest::newRow("client height 100 refused") << 800 << 100 << false << false;
-  QTest::newRow("client height 101 accepted") << 800 << 101 << false << true;
-  QTest::newRow("any size while laying out refused") << 800 << 600 << true << false;
-}
-
-void LayoutTest::can_resize_rule() {
-  QFETCH(int, outer_width);
-  QFETCH(int, client_height);
-  QFETCH(bool, resizing);
-  QFETCH(bool, accepted);
-  Ttovra_form form;
-  show_with_client(form, QSize(700, 500));
-  const int non_client_height = form.frameGeometry().height() - 500;
-  form.resizing = resizing;
-  QCOMPARE(form.FormCanResize(outer_width, client_height + non_client_height), accepted);
 }
 
 void LayoutTest::window_refuses_to_shrink_below_its_minimum() {

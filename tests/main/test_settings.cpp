@@ -30,7 +30,7 @@ class SettingsTest : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(ini);
     }
-    exe_dir = dir.path() + "/";
+    form.places.exe_dir = dir.path() + "/";
     form.load_settings();
   }
   static QImage icon_image(const QToolButton* button, const QPixmap& glyph) {
@@ -60,9 +60,9 @@ void SettingsTest::without_a_file_the_defaults_apply() {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   QCOMPARE(form.frameGeometry().topLeft(),
            screen.topLeft() + QPoint((screen.width() - 700) / 2, (screen.height() - 540) / 2));
-  QCOMPARE(monitor_index, 0);
-  QCOMPARE(load_path, dir.path());
-  QCOMPARE(save_path, dir.path());
+  QCOMPARE(form.places.monitor_index, 0);
+  QCOMPARE(form.places.load_path, dir.path());
+  QCOMPARE(form.places.save_path, dir.path());
   QVERIFY(!form.msec_check->isChecked());
   QCOMPARE(form.interval_edit->text(), QString("1"));
   QCOMPARE(form.playback.interval_scale, 1000);
@@ -88,8 +88,8 @@ void SettingsTest::directories_lose_one_trailing_separator() {
   QFETCH(QString, expected);
   Ttovra_form form;
   load(form, "[main]\nload_path=" + stored + "\nsave_path=" + stored + "\n");
-  QCOMPARE(load_path, expected);
-  QCOMPARE(save_path, expected);
+  QCOMPARE(form.places.load_path, expected);
+  QCOMPARE(form.places.save_path, expected);
 }
 
 void SettingsTest::interval_and_unit_data() {
@@ -108,7 +108,8 @@ void SettingsTest::interval_and_unit_data() {
   QTest::newRow("letters, milliseconds")
       << QByteArray("show_milliseconds=1\ninterval_edit=abc") << true << "1000" << 1;
   QTest::newRow("digits kept as they read") << QByteArray("interval_edit=007") << false << "7" << 1000;
-  QTest::newRow("a negative number is replaced by 1") << QByteArray("interval_edit=-5") << false << "1" << 1000;
+  QTest::newRow("a negative number is replaced by 1")
+      << QByteArray("interval_edit=-5") << false << "1" << 1000;
 }
 
 void SettingsTest::interval_and_unit() {
@@ -150,7 +151,7 @@ void SettingsTest::stored_size_and_position_are_applied() {
   Ttovra_form form;
   load(form, "[MAIN]\nWidth=640\nheight=480\nleft=20\ntop=30\nmonitor=5\n");
   QCOMPARE(form.frameGeometry(), QRect(20, 30, 640, 480));
-  QCOMPARE(monitor_index, 0);  // an index beyond the monitors chooses the primary one
+  QCOMPARE(form.places.monitor_index, 0);  // an index beyond the monitors chooses the primary one
 
   // A size below the window's minimum is raised to it; the position is then fitted.
   load(form, "[main]\nwidth=100\nheight=20\nleft=-40\ntop=10\n");
@@ -163,8 +164,8 @@ void SettingsTest::closing_writes_every_key_and_keeps_unknown_ones() {
   load(form,
        "; kept\n[main]\nwidth=640\nheight=480\nleft=20\ntop=30\nload_path=/old\ncolour=blue\n"
        "[observer]\nname=Ann\n");
-  load_path = "/sky/m31";
-  save_path = "/sky/out";
+  form.places.load_path = "/sky/m31";
+  form.places.save_path = "/sky/out";
   form.msec_check->setChecked(true);
   form.interval_edit->setText("250");
   form.set_cursor_mode(2);
@@ -188,10 +189,9 @@ void SettingsTest::closing_writes_every_key_and_keeps_unknown_ones() {
 
   // What was written comes back at the next start.
   Ttovra_form next;
-  load_path.clear();
-  exe_dir = dir.path() + "/";
+  next.places.exe_dir = dir.path() + "/";
   next.load_settings();
-  QCOMPARE(load_path, QString("/sky/m31"));
+  QCOMPARE(next.places.load_path, QString("/sky/m31"));
   QVERIFY(next.msec_check->isChecked());
   QCOMPARE(next.interval_edit->text(), QString("250"));
   QCOMPARE(next.frame.cursor_mode, 2);
@@ -214,12 +214,12 @@ void SettingsTest::unwritable_file_is_reported_and_the_window_closes() {
   Ttovra_form form;
   load(form, nullptr);
   form.show();
-  exe_dir = dir.filePath("missing folder") + "/";
+  form.places.exe_dir = dir.filePath("missing folder") + "/";
 
   form.close();
 
   QCOMPARE(dialogs.messages.size(), 1);
-  QCOMPARE(dialogs.messages[0].text, "Unable to write to " + exe_dir + "tovra.ini");
+  QCOMPARE(dialogs.messages[0].text, "Unable to write to " + form.places.exe_dir + "tovra.ini");
   QCOMPARE(dialogs.messages[0].caption, QString("Tovra Comparator"));
   QCOMPARE(dialogs.messages[0].icon, tovra::MessageIcon::stop);
   QVERIFY(!form.isVisible());

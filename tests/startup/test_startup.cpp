@@ -15,10 +15,10 @@
 #include "about/about_box.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
 #include "platform/interval_timer.h"
 #include "scripted_dialogs.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
 
 class StartupTest : public QObject {
   Q_OBJECT
@@ -54,7 +54,7 @@ void StartupTest::initial_state() {
   QCOMPARE(form.msec_check->isChecked(), false);
   QCOMPARE(form.image_timer->enabled(), false);
   QCOMPARE(form.accept_frame_button->isEnabled(), false);
-  QVERIFY(exe_dir.endsWith('/'));
+  QVERIFY(form.places.exe_dir.endsWith('/'));
   // The canvas starts with the splash picture.
   QCOMPARE(form.Image_canvas->picture().size(), QSize(520, 420));
   QVERIFY(dialogs.messages.isEmpty());
@@ -108,12 +108,14 @@ void StartupTest::menus_hold_their_items() {
   QStringList titles;
   for (QAction* action : form.main_menu->actions()) titles << action->text();
   QCOMPARE(titles, (QStringList{"&File", "&Edit", "Align", "&Help"}));
-  QCOMPARE(captions(form.file_menu), (QStringList{"&Open images", "Open &alignment file", "&Export cropped images",
-                                                  "&Save alignment file", "E&xit"}));
+  QCOMPARE(captions(form.file_menu),
+           (QStringList{"&Open images", "Open &alignment file", "&Export cropped images",
+                        "&Save alignment file", "E&xit"}));
   QCOMPARE(captions(form.edit_menu), (QStringList{"&Delete selected", "Move image &up", "Move image &down"}));
   QCOMPARE(captions(form.align_menu), (QStringList{"&Select alignment points", "Toggle point/extended Cursor",
                                                    "Accept frame", "&Align images"}));
-  QCOMPARE(captions(form.help_menu), (QStringList{"&About", "Contents", "What is Morvane", "Morvane Website"}));
+  QCOMPARE(captions(form.help_menu),
+           (QStringList{"&About", "Contents", "What is Morvane", "Morvane Website"}));
   QCOMPARE(captions(form.item_list_menu), (QStringList{"&Insert", "&Delete"}));
   for (QMenu* menu : {form.file_menu, form.edit_menu, form.align_menu, form.help_menu})
     for (QAction* action : menu->actions()) QVERIFY(action->shortcut().isEmpty());

@@ -7,10 +7,10 @@
 
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
-#include "platform/image_canvas.h"
-#include "platform/image_list_box.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
 
 struct FormFixture {
   QTemporaryDir dir;
@@ -74,11 +74,11 @@ struct FormFixture {
   QString aligned_order() const {
     QString letters;
     const t_picture* before = nullptr;
-    for (const t_picture* r = first_aligned; r; before = r, r = r->next_aligned) {
+    for (const t_picture* r = form.set.first_aligned; r; before = r, r = r->next_aligned) {
       if (r->prev_aligned != before) return "broken at " + r->name;
       letters += r->name.at(0);
     }
-    if (before != last_aligned) return "last end misplaced";
+    if (before != form.set.last_aligned) return "last end misplaced";
     return letters;
   }
   // Puts the records named by `letters` on the aligned chain in that order.
@@ -91,7 +91,7 @@ struct FormFixture {
       if (before) before->next_aligned = r;
       before = r;
     }
-    first_aligned = record(letters[0]);
-    last_aligned = before;
+    form.set.first_aligned = record(letters[0]);
+    form.set.last_aligned = before;
   }
 };

@@ -10,6 +10,7 @@ QString ScriptedDialogs::save_file(QWidget*, const tovra::FileRequest& request) 
   return save_answers.isEmpty() ? QString() : save_answers.takeFirst();
 }
 
-void ScriptedDialogs::message(QWidget*, const QString& text, const QString& caption, tovra::MessageIcon icon) {
+void ScriptedDialogs::message(QWidget*, const QString& text, const QString& caption,
+                              tovra::MessageIcon icon) {
   messages << ShownMessage{text, caption, icon};
 }

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 
 struct ShownMessage {
   QString text;

@@ -1,12 +1,11 @@
 #include "test_support.h"
 
-#include <QFileInfo>
-#include <QImageWriter>
-#include <stdexcept>
-
 #include <sys/resource.h>
 
+#include <QFileInfo>
+#include <QImageWriter>
 #include <csignal>
+#include <stdexcept>
 
 QString write_picture(const QString& path, int width, int height, QColor fill) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -19,11 +18,14 @@ QString write_picture(const QString& path, int width, int height, QColor fill) {
 QImage gradient_picture(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256 + 16 * (y / 256)) % 256));
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256 + 16 * (y / 256)) % 256));
   return image;
 }
 
-QString source_path(const QString& relative) { return QString(TOVRA_SOURCE_DIR) + "/" + relative; }
+QString source_path(const QString& relative) {
+  return QString(TOVRA_SOURCE_DIR) + "/" + relative;
+}
 
 FileSizeLimit::FileSizeLimit(long bytes) {
   rlimit limit{};

@@ -164,8 +164,9 @@ int main(int argc, char** argv) {
     frame.add(asteroid(int(i)));
     const QString path = folder + "/" + image_name(int(i));
     const QImage picture = frame.develop(random);
-    const bool saved = path.endsWith(".bmp") ? picture.convertToFormat(QImage::Format_Grayscale8).save(path, "BMP")
-                                             : picture.save(path, "JPG", 92);
+    const bool saved = path.endsWith(".bmp")
+                           ? picture.convertToFormat(QImage::Format_Grayscale8).save(path, "BMP")
+                           : picture.save(path, "JPG", 92);
     if (!saved) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       return 1;

@@ -1,0 +1,306 @@
+#include "codecs/fits_codec.h"
+
+#include <fitsio.h>
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "imaging/picture_limits.h"
+
+namespace tovra {
+
+namespace {
+
+// An open cfitsio file that is closed on every way out.
+class FitsFile {
+ public:
+  ~FitsFile() {
+    int status = 0;
+    if (file_) fits_close_file(file_, &status);
+  }
+  fitsfile** out() { return &file_; }
+  fitsfile* get() const { return file_; }
+  // Closes the file now, reporting a failure to finish writing it.
+  void close() {
+    int status = 0;
+    fitsfile* file = std::exchange(file_, nullptr);
+    fits_close_file(file, &status);
+    check(status);
+  }
+  static void check(int status) {
+    if (status == 0) return;
+    char text[FLEN_ERRMSG] = {};
+    fits_get_errstatus(status, text);
+    fits_clear_errmsg();
+    throw PictureError(std::string("FITS: ") + text);
+  }
+
+ private:
+  fitsfile* file_ = nullptr;
+};
+
+struct SampleCodes {
+  SampleType type;
+  int datatype;  // cfitsio's type code for reading and writing the stored values as they are
+};
+
+SampleCodes sample_codes(int bitpix) {
+  switch (bitpix) {
+    case BYTE_IMG:
+      return {SampleType::u8, TBYTE};
+    case SHORT_IMG:
+      return {SampleType::i16, TSHORT};
+    case LONG_IMG:
+      return {SampleType::i32, TINT};
+    case FLOAT_IMG:
+      return {SampleType::f32, TFLOAT};
+    case DOUBLE_IMG:
+      return {SampleType::f64, TDOUBLE};
+  }
+  throw PictureError(QString("FITS images with BITPIX %1 are not supported").arg(bitpix).toStdString());
+}
+
+int datatype_of(SampleType type) {
+  switch (type) {
+    case SampleType::u8:
+      return TBYTE;
+    case SampleType::i16:
+      return TSHORT;
+    case SampleType::u16:
+      return TUSHORT;
+    case SampleType::i32:
+      return TINT;
+    case SampleType::f32:
+      return TFLOAT;
+    case SampleType::f64:
+      break;
+  }
+  return TDOUBLE;
+}
+
+// Moves to the first image HDU whose axes are all longer than zero; returns its axis lengths.
+std::vector<LONGLONG> find_image(fitsfile* file) {
+  int status = 0, hdus = 0;
+  fits_get_num_hdus(file, &hdus, &status);
+  FitsFile::check(status);
+  for (int hdu = 1; hdu <= hdus; ++hdu) {
+    int type = 0, naxis = 0;
+    fits_movabs_hdu(file, hdu, &type, &status);
+    FitsFile::check(status);
+    if (type != IMAGE_HDU) continue;
+    fits_get_img_dim(file, &naxis, &status);
+    FitsFile::check(status);
+    if (naxis < 1 || naxis > 999) continue;
+    std::vector<LONGLONG> axes(naxis);
+    fits_get_img_sizell(file, naxis, axes.data(), &status);
+    FitsFile::check(status);
+    if (std::all_of(axes.begin(), axes.end(), [](LONGLONG n) { return n > 0; })) return axes;
+  }
+  throw PictureError("the FITS file holds no image");
+}
+
+double read_double_key(fitsfile* file, const char* key, double fallback) {
+  int status = 0;
+  double value = fallback;
+  fits_read_key(file, TDOUBLE, key, &value, nullptr, &status);
+  if (status == KEY_NO_EXIST || status == VALUE_UNDEFINED) return fallback;
+  FitsFile::check(status);
+  return value;
+}
+
+// Keywords that describe the HDU's structure; a written file gets its own.
+bool is_structural(const QString& keyword) {
+  static const QRegularExpression pattern(
+      "^(SIMPLE|XTENSION|BITPIX|NAXIS\\d*|EXTEND|PCOUNT|GCOUNT|END|CHECKSUM|DATASUM)$");
+  return pattern.match(keyword).hasMatch();
+}
+
+QStringList header_cards(fitsfile* file) {
+  int status = 0, count = 0, more = 0;
+  fits_get_hdrspace(file, &count, &more, &status);
+  FitsFile::check(status);
+  QStringList cards;
+  for (int i = 1; i <= count; ++i) {
+    char card[FLEN_CARD] = {};
+    fits_read_record(file, i, card, &status);
+    FitsFile::check(status);
+    const QString text = QString::fromLatin1(card);
+    if (!is_structural(text.left(8).trimmed())) cards.push_back(text);
+  }
+  return cards;
+}
+
+// cfitsio reads a memory file in whole blocks of 2880 bytes and takes what lies beyond a short
+// last block as part of the file; a file whose length is not a whole number of blocks is read
+// from a copy padded with zeros, and the data is checked against the real length below.
+QByteArray whole_blocks(const QByteArray& bytes) {
+  if (bytes.size() % 2880 == 0 && !bytes.isEmpty()) return bytes;
+  QByteArray padded = bytes;
+  padded.append(QByteArray(2880 - bytes.size() % 2880, '\0'));
+  return padded;
+}
+
+// Where the current HDU's data start in the file; throws unless the first `plane_bytes` bytes of
+// them lie within its `file_size` bytes.
+qint64 data_start(fitsfile* file, qint64 file_size, qint64 plane_bytes) {
+  int status = 0;
+  LONGLONG header_start = 0, start = 0, end = 0;
+  fits_get_hduaddrll(file, &header_start, &start, &end, &status);
+  FitsFile::check(status);
+  if (start + plane_bytes > file_size)
+    throw PictureError(QString("the FITS file is cut short: its image needs %1 bytes, the file has %2")
+                           .arg(start + plane_bytes)
+                           .arg(file_size)
+                           .toStdString());
+  return start;
+}
+
+// Reads the stored values of the first plane through cfitsio, for images it must decompress.
+void read_compressed(fitsfile* file, const std::vector<LONGLONG>& axes, int datatype, PictureData& data) {
+  int status = 0;
+  data.allocate();
+  fits_set_bscale(file, 1.0, 0.0, &status);
+  FitsFile::check(status);
+  std::vector<LONGLONG> first(axes.size(), 1);
+  for (int row = 1; row <= data.height; ++row) {
+    if (axes.size() > 1) first[1] = row;
+    fits_read_pixll(file, datatype, first.data(), data.width, nullptr, data.row(data.height - row), nullptr,
+                    &status);
+    FitsFile::check(status);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<PictureData> decode_fits(const QByteArray& original) {
+  const QByteArray bytes = whole_blocks(original);
+  FitsFile file;
+  int status = 0;
+  // cfitsio reads the caller's buffer in place; a read-only file never writes to it.
+  void* buffer = const_cast<char*>(bytes.constData());
+  size_t size = size_t(bytes.size());
+  fits_open_memfile(file.out(), "picture.fits", READONLY, &buffer, &size, 0, nullptr, &status);
+  FitsFile::check(status);
+  const std::vector<LONGLONG> axes = find_image(file.get());
+
+  auto data = std::make_unique<PictureData>();
+  int bitpix = 0;
+  fits_get_img_type(file.get(), &bitpix, &status);
+  FitsFile::check(status);
+  const SampleCodes codes = sample_codes(bitpix);
+  data->type = codes.type;
+  data->fits.bitpix = bitpix;
+  const LONGLONG width = axes[0], height = axes.size() > 1 ? axes[1] : 1;
+  check_picture_size(width, height);
+  data->width = int(width);
+  data->height = int(height);
+  data->bzero = read_double_key(file.get(), "BZERO", 0);
+  data->bscale = read_double_key(file.get(), "BSCALE", 1);
+  if (data->bscale == 0 || !std::isfinite(data->bscale) || !std::isfinite(data->bzero))
+    throw PictureError("the FITS image has an invalid BSCALE or BZERO");
+  if (bitpix > 0) {
+    fits_read_key(file.get(), TLONGLONG, "BLANK", &data->blank, nullptr, &status);
+    data->has_blank = status == 0;
+    if (status == KEY_NO_EXIST || status == VALUE_UNDEFINED) status = 0;
+    FitsFile::check(status);
+  }
+  data->fits.cards = header_cards(file.get());
+
+  if (fits_is_compressed_image(file.get(), &status)) {
+    read_compressed(file.get(), axes, codes.datatype, *data);
+    return data;
+  }
+  FitsFile::check(status);
+  // An uncompressed image is used where it lies in the file's bytes, which the picture keeps
+  // anyway: no copy of the data is made.
+  data->offset = data_start(file.get(), original.size(), width * height * sample_bytes(codes.type));
+  data->storage = bytes;
+  data->big_endian = true;
+  data->bottom_up = true;
+  return data;
+}
+
+namespace {
+
+void write_cards(fitsfile* file, const PictureData& data) {
+  int status = 0;
+  for (const QString& card : data.fits.cards) {
+    fits_write_record(file, card.toLatin1().constData(), &status);
+    FitsFile::check(status);
+  }
+  if (!data.fits.cut) return;
+  // A world coordinate system's reference pixel stays on the same place of the sky.
+  const double shift[2] = {double(data.fits.origin_x), double(data.fits.origin_y)};
+  const char* keys[2] = {"CRPIX1", "CRPIX2"};
+  for (int axis = 0; axis < 2; ++axis) {
+    double value = 0;
+    fits_read_key(file, TDOUBLE, keys[axis], &value, nullptr, &status);
+    if (status == KEY_NO_EXIST || status == VALUE_UNDEFINED) {
+      status = 0;
+      continue;
+    }
+    fits_modify_key_dbl(file, keys[axis], value - shift[axis], -15, "&", &status);
+    FitsFile::check(status);
+  }
+  const QString history = QString("Cut by Tovra Comparator to columns %1-%2, rows %3-%4 of the original")
+                              .arg(data.fits.origin_x + 1)
+                              .arg(data.fits.origin_x + data.width)
+                              .arg(data.fits.origin_y + 1)
+                              .arg(data.fits.origin_y + data.height);
+  fits_write_history(file, history.toLatin1().constData(), &status);
+  FitsFile::check(status);
+}
+
+struct MallocBuffer {
+  void* pointer = nullptr;
+  size_t size = 0;
+  ~MallocBuffer() { std::free(pointer); }
+};
+
+}  // namespace
+
+QByteArray encode_fits(const PictureData& data) {
+  MallocBuffer buffer;
+  buffer.size = 2880 * 4;
+  buffer.pointer = std::malloc(buffer.size);
+  if (!buffer.pointer) throw PictureError("not enough memory to write the FITS file");
+  FitsFile file;
+  int status = 0;
+  fits_create_memfile(file.out(), &buffer.pointer, &buffer.size, 2880 * 64, std::realloc, &status);
+  FitsFile::check(status);
+  LONGLONG axes[2] = {data.width, data.height};
+  fits_create_imgll(file.get(), data.fits.bitpix, 2, axes, &status);
+  FitsFile::check(status);
+  write_cards(file.get(), data);
+  // Read the header back so that BZERO and BSCALE take effect, then write the stored values as
+  // they are.
+  fits_set_hdustruc(file.get(), &status);
+  fits_set_bscale(file.get(), 1.0, 0.0, &status);
+  FitsFile::check(status);
+  LONGLONG first[2] = {1, 1};
+  std::vector<unsigned char> native(size_t(data.row_bytes()));
+  for (int row = 1; row <= data.height; ++row) {
+    first[1] = row;
+    with_samples(data, [&](auto access) {
+      for (qint64 i = 0; i < data.width; ++i)
+        SampleAccess<typename decltype(access)::type, false>::store(
+            native.data(), i, access.load(data.row(data.height - row), i));
+    });
+    fits_write_pixll(file.get(), datatype_of(data.type), first, data.width, native.data(), &status);
+    FitsFile::check(status);
+  }
+  LONGLONG header_start = 0, data_start = 0, data_end = 0;
+  fits_get_hduaddrll(file.get(), &header_start, &data_start, &data_end, &status);
+  FitsFile::check(status);
+  file.close();
+  const LONGLONG length = (data_end + 2879) / 2880 * 2880;
+  if (size_t(length) > buffer.size) throw PictureError("the FITS file was not written whole");
+  return QByteArray(static_cast<const char*>(buffer.pointer), qsizetype(length));
+}
+
+}  // namespace tovra

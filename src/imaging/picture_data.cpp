@@ -1,0 +1,99 @@
+#include "imaging/picture_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "imaging/huge_pages.h"
+#include "imaging/picture_limits.h"
+
+namespace tovra {
+
+int sample_bytes(SampleType type) {
+  return with_sample_type(type, [](auto sample) { return int(sizeof(sample)); });
+}
+
+void PictureData::allocate() {
+  check_picture_size(width, height);
+  offset = 0;
+  big_endian = bottom_up = false;
+  try {
+    storage = QByteArray(qsizetype(sample_count() * sample_bytes(type)), Qt::Uninitialized);
+    advise_huge_pages(storage.data(), storage.size());
+  } catch (const std::bad_alloc&) {
+    throw PictureError("not enough memory for the picture's data");
+  }
+}
+
+double PictureData::value(int x, int y, int c) const {
+  return with_samples(*this, [&](auto access) {
+    using T = typename decltype(access)::type;
+    const T stored = access.load(row(y), qint64(x) * channels + c);
+    if constexpr (std::is_integral_v<T>) {
+      if (has_blank && qint64(stored) == blank) return std::numeric_limits<double>::quiet_NaN();
+    }
+    return double(stored) * bscale + bzero;
+  });
+}
+
+namespace {
+
+// The stored value that shows black in `data`: its blank value, NaN, or the stored value with
+// the least physical value.
+template <typename Access>
+typename Access::type no_data_value(const PictureData& data) {
+  using T = typename Access::type;
+  if constexpr (std::is_floating_point_v<T>) {
+    return std::numeric_limits<T>::quiet_NaN();
+  } else {
+    if (data.has_blank) return T(data.blank);
+    T lo = std::numeric_limits<T>::max(), hi = std::numeric_limits<T>::min();
+    for (int y = 0; y < data.height; ++y) {
+      const unsigned char* row = data.row(y);
+      for (qint64 i = 0; i < qint64(data.width) * data.channels; ++i) {
+        const T v = Access::load(row, i);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    }
+    return data.bscale >= 0 ? lo : hi;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<PictureData> cut_data(const PictureData& data, const QRect& area) {
+  auto cut = std::make_unique<PictureData>();
+  cut->type = data.type;
+  cut->width = area.width();
+  cut->height = area.height();
+  cut->channels = data.channels;
+  cut->bzero = data.bzero;
+  cut->bscale = data.bscale;
+  cut->has_blank = data.has_blank;
+  cut->blank = data.blank;
+  cut->fits = data.fits;
+  cut->fits.cut = true;
+  cut->fits.origin_x += area.left();
+  cut->fits.origin_y += qint64(data.height) - (qint64(area.top()) + area.height());
+  cut->allocate();
+  cut->big_endian = data.big_endian;  // rows are copied as they are stored
+
+  const QRect inside = area & QRect(0, 0, data.width, data.height);
+  const int bytes = sample_bytes(data.type) * data.channels;
+  if (inside != area) {
+    with_samples(data, [&](auto access) {
+      using Access = decltype(access);
+      const auto blank = no_data_value<Access>(data);
+      for (int y = 0; y < cut->height; ++y)
+        for (qint64 i = 0; i < qint64(cut->width) * cut->channels; ++i) Access::store(cut->row(y), i, blank);
+    });
+  }
+  if (inside.isEmpty()) return cut;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    std::memcpy(cut->row(y - area.top()) + qint64(inside.left() - area.left()) * bytes,
+                data.row(y) + qint64(inside.left()) * bytes, size_t(inside.width()) * bytes);
+  return cut;
+}
+
+}  // namespace tovra

@@ -1,0 +1,242 @@
+#include "imaging/stretch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "imaging/picture_limits.h"
+#include "imaging/raster_memory.h"
+
+namespace tovra {
+
+double midtone_transfer(double midtone, double x) {
+  if (x <= 0) return 0;
+  if (x >= 1) return 1;
+  return (midtone - 1) * x / ((2 * midtone - 1) * x - midtone);
+}
+
+double Stretch::shown(double physical) const {
+  if (std::isnan(physical)) return 0;
+  const double x = (physical - low) / (high - low);
+  if (x <= shadows) return 0;
+  return midtone_transfer(midtone, (x - shadows) / (1 - shadows));
+}
+
+namespace {
+
+// The colour channels of `data`: alpha is neither measured nor shown.
+int shown_channels(const PictureData& data) {
+  return data.channels == 4 ? 3 : data.channels;
+}
+
+template <typename T>
+bool is_sample(const PictureData& data, T stored) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return std::isfinite(stored);
+  } else {
+    return !(data.has_blank && qint64(stored) == data.blank);
+  }
+}
+
+// What the stretch is computed from: the least and greatest stored values over every shown
+// channel of every pixel with data, and the stored values of an even spread of about 2^18 pixels
+// with data.  One pass over the rows, so that the sample is taken from rows already in the cache.
+template <typename T>
+struct Measures {
+  bool any = false;
+  T lo{}, hi{};
+  std::vector<double> sample;
+};
+
+template <typename Access, typename T = typename Access::type>
+void row_range(const PictureData& data, const unsigned char* row, Measures<T>& m) {
+  const int channels = shown_channels(data);
+  const qint64 row_samples = qint64(data.width) * data.channels;
+  if (std::is_integral_v<T> && !data.has_blank && data.channels == 1) {
+    // The common case of a camera frame, kept simple enough to be vectorised.
+    T lo = std::numeric_limits<T>::max(), hi = std::numeric_limits<T>::lowest();
+    for (qint64 i = 0; i < row_samples; ++i) {
+      const T v = Access::load(row, i);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    if (!m.any) m.lo = lo, m.hi = hi, m.any = true;
+    m.lo = std::min(m.lo, lo);
+    m.hi = std::max(m.hi, hi);
+    return;
+  }
+  for (qint64 i = 0; i < row_samples; i += data.channels) {
+    for (int c = 0; c < channels; ++c) {
+      const T v = Access::load(row, i + c);
+      if (!is_sample(data, v)) continue;
+      if (!m.any) m.lo = m.hi = v, m.any = true;
+      m.lo = std::min(m.lo, v);
+      m.hi = std::max(m.hi, v);
+    }
+  }
+}
+
+template <typename Access, typename T = typename Access::type>
+Measures<T> measure(const PictureData& data) {
+  Measures<T> m;
+  const int row_step = std::max(1, data.height / 512), column_step = std::max(1, data.width / 512);
+  const int channels = shown_channels(data);
+  m.sample.reserve(size_t(data.height / row_step + 1) * (data.width / column_step + 1) * channels);
+  for (int y = 0; y < data.height; ++y) {
+    const unsigned char* row = data.row(y);
+    row_range<Access>(data, row, m);
+    if (y % row_step != 0) continue;
+    // Successive sampled rows start at different columns, so that the sample does not fall into
+    // columns.
+    for (qint64 x = (y / row_step) % column_step; x < data.width; x += column_step)
+      for (int c = 0; c < channels; ++c)
+        if (const T v = Access::load(row, x * data.channels + c); is_sample(data, v))
+          m.sample.push_back(double(v));
+  }
+  return m;
+}
+
+double median_of(std::vector<double>& values) {
+  auto middle = values.begin() + values.size() / 2;
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+}  // namespace
+
+Stretch auto_stretch(const PictureData& data) {
+  return with_samples(data, [&](auto access) {
+    using Access = decltype(access);
+    using T = typename Access::type;
+    Stretch stretch;
+    Measures<T> m = measure<Access>(data);
+    if (!m.any || m.sample.empty()) return stretch;
+    const T lo_stored = m.lo, hi_stored = m.hi;
+    std::vector<double>& sample = m.sample;
+
+    const double a = double(lo_stored) * data.bscale + data.bzero;
+    const double b = double(hi_stored) * data.bscale + data.bzero;
+    stretch.low = std::min(a, b);
+    stretch.high = std::max(a, b);
+    if (!(stretch.high > stretch.low)) stretch.high = stretch.low + 1;  // a flat picture shows black
+    const double range = stretch.high - stretch.low;
+
+    const double median_stored = median_of(sample);
+    for (double& v : sample) v = std::abs(v - median_stored);
+    const double mad = median_of(sample) * std::abs(data.bscale) * 1.4826 / range;
+    const double median = (median_stored * data.bscale + data.bzero - stretch.low) / range;
+
+    stretch.shadows = std::clamp(median + stretch_shadow_clip * mad, 0.0, 1.0 - 1e-6);
+    const double background = (median - stretch.shadows) / (1 - stretch.shadows);
+    // The midtone that shows the background at stretch_background; kept off 0 so that a picture
+    // whose background is all one value still shows its stars.
+    stretch.midtone = std::clamp(midtone_transfer(stretch_background, background), 1e-9, 1.0);
+    return stretch;
+  });
+}
+
+namespace {
+
+QRgb grey_pixel(int grey) {
+  return 0xff000000u | 0x010101u * unsigned(grey);
+}
+
+// For samples of one or two bytes: a table from the sample's bytes, read as a native unsigned
+// number whatever the stored byte order, to its shown grey.
+template <typename Access>
+std::vector<uchar> pattern_table(const PictureData& data, const Stretch& stretch) {
+  using T = typename Access::type;
+  constexpr qint64 count = qint64(1) << (8 * sizeof(T));
+  std::vector<uchar> table(count);
+  for (qint64 pattern = 0; pattern < count; ++pattern) {
+    unsigned char bytes[sizeof(T)];
+    const auto native = static_cast<std::make_unsigned_t<T>>(pattern);
+    std::memcpy(bytes, &native, sizeof(T));
+    const T stored = Access::load(bytes, 0);
+    if (!is_sample(data, stored)) continue;
+    table[size_t(pattern)] =
+        uchar(std::lround(stretch.shown(double(stored) * data.bscale + data.bzero) * 255));
+  }
+  return table;
+}
+
+// For wider and floating point samples: a table from the normalised value (physical - low) /
+// (high - low), in steps of 2^-18, to its shown grey.
+constexpr int normalised_steps = 1 << 18;
+
+std::vector<uchar> normalised_table(const Stretch& stretch) {
+  std::vector<uchar> table(normalised_steps + 1);
+  for (int i = 0; i <= normalised_steps; ++i)
+    table[i] = uchar(std::lround(
+        stretch.shown(stretch.low + (stretch.high - stretch.low) * double(i) / normalised_steps) * 255));
+  return table;
+}
+
+template <typename Access>
+void render_narrow(const PictureData& data, const Stretch& stretch, QImage& image) {
+  using T = typename Access::type;
+  using Pattern = std::make_unsigned_t<T>;
+  const std::vector<uchar> greys = pattern_table<Access>(data, stretch);
+  if (data.channels == 1) {
+    std::vector<QRgb> table(greys.size());
+    std::transform(greys.begin(), greys.end(), table.begin(), grey_pixel);
+    for (int y = 0; y < data.height; ++y) {
+      const unsigned char* s = data.row(y);
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < data.width; ++x) line[x] = table[SampleAccess<Pattern, false>::load(s, x)];
+    }
+    return;
+  }
+  for (int y = 0; y < data.height; ++y) {
+    const unsigned char* s = data.row(y);
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (qint64 x = 0; x < data.width; ++x) {
+      const auto at = [&](int c) {
+        return greys[SampleAccess<Pattern, false>::load(s, x * data.channels + c)];
+      };
+      line[x] = qRgb(at(0), at(1), at(2));
+    }
+  }
+}
+
+template <typename Access>
+void render_wide(const PictureData& data, const Stretch& stretch, QImage& image) {
+  const std::vector<uchar> table = normalised_table(stretch);
+  const double scale = data.bscale / (stretch.high - stretch.low) * normalised_steps;
+  const double shift = (data.bzero - stretch.low) / (stretch.high - stretch.low) * normalised_steps;
+  const auto grey = [&](const unsigned char* s, qint64 i) -> int {
+    const auto v = Access::load(s, i);
+    if (!is_sample(data, v)) return 0;
+    return table[size_t(std::clamp(double(v) * scale + shift, 0.0, double(normalised_steps)))];
+  };
+  for (int y = 0; y < data.height; ++y) {
+    const unsigned char* s = data.row(y);
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (qint64 x = 0; x < data.width; ++x) {
+      const qint64 i = x * data.channels;
+      line[x] =
+          data.channels == 1 ? grey_pixel(grey(s, i)) : qRgb(grey(s, i), grey(s, i + 1), grey(s, i + 2));
+    }
+  }
+}
+
+}  // namespace
+
+QImage render_stretched(const PictureData& data, const Stretch& stretch) {
+  QImage image = new_raster(data.width, data.height, QImage::Format_RGB32);
+  if (image.isNull()) throw PictureError("not enough memory for the picture");
+  with_samples(data, [&](auto access) {
+    using Access = decltype(access);
+    using T = typename Access::type;
+    if constexpr (std::is_integral_v<T> && sizeof(T) <= 2)
+      render_narrow<Access>(data, stretch, image);
+    else
+      render_wide<Access>(data, stretch, image);
+  });
+  return image;
+}
+
+}  // namespace tovra

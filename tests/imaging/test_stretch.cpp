@@ -1,0 +1,95 @@
+// The automatic stretch on a synthetic star field: a dark sky with noise, bright stars and one
+// faint star only a few noise levels above the sky.
+
+#include <QtTest>
+#include <cmath>
+
+#include "imaging/picture.h"
+#include "imaging/stretch.h"
+
+using tovra::Picture;
+using tovra::PictureData;
+using tovra::PictureKind;
+using tovra::SampleType;
+
+namespace {
+
+constexpr int size = 400;
+constexpr double sky_level = 1200, noise = 12, faint_peak = 80;
+const QPoint faint_star(300, 120);
+const QPoint bright_stars[] = {{50, 60}, {200, 200}, {350, 330}, {120, 310}};
+
+double star(QPoint centre, int x, int y, double peak) {
+  const double dx = x - centre.x(), dy = y - centre.y();
+  return peak * std::exp(-(dx * dx + dy * dy) / (2 * 1.5 * 1.5));
+}
+
+// 16-bit linear data as a camera gives it: the sky sits at under 2 % of the range.
+std::shared_ptr<PictureData> star_field() {
+  auto data = std::make_shared<PictureData>();
+  data->type = SampleType::u16;
+  data->width = data->height = size;
+  data->allocate();
+  quint32 seed = 7;
+  for (int y = 0; y < size; ++y) {
+    auto* row = reinterpret_cast<quint16*>(data->row(y));
+    for (int x = 0; x < size; ++x) {
+      double uniform_sum = 0;  // twelve uniforms less six: close to a unit normal
+      for (int k = 0; k < 12; ++k)
+        uniform_sum += ((seed = seed * 1664525u + 1013904223u) >> 8) / double(1 << 24);
+      double v = sky_level + noise * (uniform_sum - 6) + star(faint_star, x, y, faint_peak);
+      for (QPoint s : bright_stars) v += star(s, x, y, 60000);
+      row[x] = quint16(std::clamp(std::lround(v), 0L, 65535L));
+    }
+  }
+  return data;
+}
+
+int grey(const QImage& image, QPoint p) {
+  return qGray(image.pixel(p));
+}
+
+int median_grey(const QImage& image) {
+  std::vector<int> greys;
+  for (int y = 0; y < image.height(); y += 3)
+    for (int x = 0; x < image.width(); x += 3) greys.push_back(qGray(image.pixel(x, y)));
+  std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+  return greys[greys.size() / 2];
+}
+
+}  // namespace
+
+class StretchTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void sky_dark_grey_faint_star_visible();
+  void cut_is_stretched_anew();
+};
+
+void StretchTest::sky_dark_grey_faint_star_visible() {
+  const auto data = star_field();
+  const Picture picture(PictureKind::fits, data);
+  const QImage& shown = picture.raster();
+  // Shown linearly, the sky would be grey 5 and the faint star 5 too.
+  const int sky = median_grey(shown);
+  QVERIFY2(sky >= 40 && sky <= 90, qPrintable(QString("sky grey %1").arg(sky)));
+  QVERIFY2(grey(shown, faint_star) >= sky + 60,
+           qPrintable(QString("faint star grey %1").arg(grey(shown, faint_star))));
+  for (QPoint s : bright_stars) QCOMPARE(grey(shown, s), 255);
+  // The stretch is only shown: the data keep their values.
+  QCOMPARE(picture.data()->value(10, 10), double(reinterpret_cast<const quint16*>(data->row(10))[10]));
+}
+
+void StretchTest::cut_is_stretched_anew() {
+  Picture picture(PictureKind::fits, star_field());
+  // A cut around a bright star: the sky of the cut still decides the stretch.
+  picture.cut_data(QRect(150, 150, 100, 100));
+  QCOMPARE(picture.raster().size(), QSize(100, 100));
+  const int sky = median_grey(picture.raster());
+  QVERIFY2(sky >= 40 && sky <= 90, qPrintable(QString("sky grey %1").arg(sky)));
+  QCOMPARE(grey(picture.raster(), QPoint(50, 50)), 255);
+}
+
+QTEST_GUILESS_MAIN(StretchTest)
+#include "test_stretch.moc"
