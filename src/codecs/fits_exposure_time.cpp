@@ -58,7 +58,7 @@ struct TimeOfDay {
   int hour = 0, minute = 0, second = 0, msecs = 0;
 };
 
-// "hh:mm:ss" with an optional fraction of a second, at `pos`.
+// "hh:mm:ss" with an optional fraction of a second, at `pos`; a second of 60 is a leap second.
 std::optional<TimeOfDay> take_time_of_day(QStringView text, qsizetype& pos) {
   const auto hour = take_digits(text, pos, 2);
   if (!hour || pos >= text.size() || text[pos++] != u':') return std::nullopt;
@@ -67,7 +67,7 @@ std::optional<TimeOfDay> take_time_of_day(QStringView text, qsizetype& pos) {
   const auto second = take_digits(text, pos, 2);
   if (!second) return std::nullopt;
   const auto msecs = take_fraction_msecs(text, pos);
-  if (!msecs) return std::nullopt;
+  if (!msecs || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
   return TimeOfDay{*hour, *minute, *second, *msecs};
 }
 

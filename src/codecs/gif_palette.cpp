@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 
 #include <array>
+#include <climits>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -65,37 +66,78 @@ std::optional<IndexedFrame> exact_colours(const QImage& frame) {
   return indexed;
 }
 
-// giflib's median cut groups colours by their top 5 bits a channel and gives each group the mean of
-// those truncated values, which darkens every colour by up to 7 levels; each palette entry is
-// replaced here by the true mean of the pixels that use it.
-IndexedFrame median_cut(const QImage& frame) {
+struct Planes {
+  std::vector<GifByteType> red, green, blue;
+};
+
+Planes planes_of(const QImage& frame) {
   const size_t count = size_t(frame.width()) * frame.height();
-  std::vector<GifByteType> red(count), green(count), blue(count);
-  IndexedFrame indexed;
-  indexed.indices.resize(count);
+  Planes planes{std::vector<GifByteType>(count), std::vector<GifByteType>(count),
+                std::vector<GifByteType>(count)};
   size_t i = 0;
   for (int y = 0; y < frame.height(); ++y) {
     const QRgb* p = row(frame, y);
     for (int x = 0; x < frame.width(); ++x, ++i) {
-      red[i] = qRed(p[x]), green[i] = qGreen(p[x]), blue[i] = qBlue(p[x]);
+      planes.red[i] = qRed(p[x]), planes.green[i] = qGreen(p[x]), planes.blue[i] = qBlue(p[x]);
     }
   }
-  int size = 256;
-  std::array<GifColorType, 256> map{};
-  if (GifQuantizeBuffer(frame.width(), frame.height(), &size, red.data(), green.data(), blue.data(),
-                        indexed.indices.data(), map.data()) == GIF_ERROR) {
-    throw std::bad_alloc();
-  }
+  return planes;
+}
+
+// Makes each palette entry the mean of the pixels that use it; an unused entry keeps its colour.
+void centre_palette(const Planes& planes, const std::vector<unsigned char>& indices, QList<QRgb>& colours) {
   std::array<std::array<quint64, 4>, 256> sums{};  // red, green, blue, pixels
-  for (size_t i = 0; i < count; ++i) {
-    auto& sum = sums[indexed.indices[i]];
-    sum[0] += red[i], sum[1] += green[i], sum[2] += blue[i], ++sum[3];
+  for (size_t i = 0; i < indices.size(); ++i) {
+    auto& sum = sums[indices[i]];
+    sum[0] += planes.red[i], sum[1] += planes.green[i], sum[2] += planes.blue[i], ++sum[3];
   }
-  for (int k = 0; k < 256; ++k) {
+  for (qsizetype k = 0; k < colours.size(); ++k) {
     const auto& s = sums[k];
     const auto mean = [&](int c) { return int((s[c] + s[3] / 2) / s[3]); };
-    indexed.colours.push_back(s[3] ? qRgb(mean(0), mean(1), mean(2))
-                                   : qRgb(map[k].Red, map[k].Green, map[k].Blue));
+    if (s[3]) colours[k] = qRgb(mean(0), mean(1), mean(2));
+  }
+}
+
+// Gives each pixel the palette entry nearest its colour.  Pixels that agree in the top 6 bits of every
+// channel share the entry found for the first of them, which bounds the searches to 2^18 a frame.
+void choose_nearest(const Planes& planes, const QList<QRgb>& colours, std::vector<unsigned char>& indices) {
+  std::vector<qint16> nearest(1 << 18, -1);
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const int r = planes.red[i], g = planes.green[i], b = planes.blue[i];
+    qint16& found = nearest[(r >> 2) << 12 | (g >> 2) << 6 | b >> 2];
+    if (found < 0) {
+      int best_distance = INT_MAX;
+      for (qsizetype k = 0; k < colours.size(); ++k) {
+        const int dr = qRed(colours[k]) - r, dg = qGreen(colours[k]) - g, db = qBlue(colours[k]) - b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < best_distance) best_distance = distance, found = qint16(k);
+      }
+    }
+    indices[i] = static_cast<unsigned char>(found);
+  }
+}
+
+// giflib's median cut, improved: it groups colours by their top 5 bits a channel and gives each group
+// the mean of those truncated values (darker by up to 7 levels), and its groups are boxes that may sit
+// far from their pixels.  Each entry is moved to the true mean of its pixels, then two rounds of
+// giving every pixel its nearest entry and re-centring (Lloyd's method) roughly halve the mean error
+// on smooth gradients.
+IndexedFrame median_cut(const QImage& frame) {
+  Planes planes = planes_of(frame);
+  IndexedFrame indexed;
+  indexed.indices.resize(planes.red.size());
+  int size = 256;
+  std::array<GifColorType, 256> map{};
+  // giflib takes the planes as writable though it only reads them.
+  if (GifQuantizeBuffer(frame.width(), frame.height(), &size, planes.red.data(), planes.green.data(),
+                        planes.blue.data(), indexed.indices.data(), map.data()) == GIF_ERROR) {
+    throw std::bad_alloc();
+  }
+  for (const GifColorType& c : map) indexed.colours.push_back(qRgb(c.Red, c.Green, c.Blue));
+  centre_palette(planes, indexed.indices, indexed.colours);
+  for (int round = 0; round < 2; ++round) {
+    choose_nearest(planes, indexed.colours, indexed.indices);
+    centre_palette(planes, indexed.indices, indexed.colours);
   }
   return indexed;
 }
