@@ -20,9 +20,10 @@ const QRgb* row(const QImage& frame, int y) {
 }
 
 bool is_grey(const QImage& frame) {
+  const int width = frame.width();
   for (int y = 0; y < frame.height(); ++y) {
     const QRgb* p = row(frame, y);
-    for (int x = 0; x < frame.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       if (qRed(p[x]) != qGreen(p[x]) || qGreen(p[x]) != qBlue(p[x])) return false;
     }
   }
@@ -38,10 +39,12 @@ void pad_to_power_of_two(QList<QRgb>& colours) {
 
 IndexedFrame grey_levels(const QImage& frame) {
   IndexedFrame indexed;
-  indexed.indices.reserve(size_t(frame.width()) * frame.height());
+  const int width = frame.width();
+  indexed.indices.resize(size_t(width) * frame.height());
   for (int y = 0; y < frame.height(); ++y) {
     const QRgb* p = row(frame, y);
-    for (int x = 0; x < frame.width(); ++x) indexed.indices.push_back(qRed(p[x]));
+    unsigned char* out = indexed.indices.data() + size_t(y) * width;
+    for (int x = 0; x < width; ++x) out[x] = qRed(p[x]);
   }
   return indexed;
 }
@@ -52,9 +55,10 @@ std::optional<IndexedFrame> exact_colours(const QImage& frame) {
   IndexedFrame indexed;
   indexed.indices.reserve(size_t(frame.width()) * frame.height());
   std::unordered_map<QRgb, unsigned char> index_of;
+  const int width = frame.width();
   for (int y = 0; y < frame.height(); ++y) {
     const QRgb* p = row(frame, y);
-    for (int x = 0; x < frame.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       const QRgb colour = p[x] | 0xff000000u;
       auto [it, added] = index_of.try_emplace(colour, static_cast<unsigned char>(index_of.size()));
       if (added && index_of.size() > 256) return std::nullopt;
@@ -74,10 +78,11 @@ Planes planes_of(const QImage& frame) {
   const size_t count = size_t(frame.width()) * frame.height();
   Planes planes{std::vector<GifByteType>(count), std::vector<GifByteType>(count),
                 std::vector<GifByteType>(count)};
+  const int width = frame.width();
   size_t i = 0;
   for (int y = 0; y < frame.height(); ++y) {
     const QRgb* p = row(frame, y);
-    for (int x = 0; x < frame.width(); ++x, ++i) {
+    for (int x = 0; x < width; ++x, ++i) {
       planes.red[i] = qRed(p[x]), planes.green[i] = qGreen(p[x]), planes.blue[i] = qBlue(p[x]);
     }
   }
