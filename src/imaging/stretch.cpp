@@ -25,6 +25,17 @@ double Stretch::shown(double physical) const {
   return midtone_transfer(midtone, (x - shadows) / (1 - shadows));
 }
 
+Stretch Stretch::from_points(double black, double midtone, double white) {
+  Stretch stretch;
+  stretch.low = black;
+  // The smallest step above `black` that still leaves room for a midtone between the two.
+  const double least_span = std::max(std::abs(black) * 1e-9, 1e-9);
+  stretch.high = std::max(white, black + least_span);
+  const double fraction = (midtone - black) / (stretch.high - black);
+  stretch.midtone = std::isnan(fraction) ? 0.5 : std::clamp(fraction, 1e-6, 1 - 1e-6);
+  return stretch;
+}
+
 namespace {
 
 // The colour channels of `data`: alpha is neither measured nor shown.

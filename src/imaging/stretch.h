@@ -20,6 +20,16 @@ struct Stretch {
   double midtone = 0.5;
   // The shown brightness, 0 to 1, of a physical value; 0 for NaN.
   double shown(double physical) const;
+
+  // The same stretch told by three physical values, as the Stretch window shows and one stretch
+  // for a whole set holds them: values at or below the black point show black, the midtone point
+  // shows mid grey, values at or above the white point show white.
+  double black_point() const { return low + shadows * (high - low); }
+  double white_point() const { return high; }
+  double midtone_point() const { return black_point() + midtone * (white_point() - black_point()); }
+  // The stretch with these points.  The white point is kept above the black point and the midtone
+  // point strictly between them, so that any values (a marker dragged past another) give a stretch.
+  static Stretch from_points(double black, double midtone, double white);
 };
 
 // Where the median of the sky background is shown (a dark grey) and how many normalised median

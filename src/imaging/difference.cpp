@@ -1,0 +1,114 @@
+#include "imaging/difference.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "imaging/picture_limits.h"
+#include "imaging/raster_memory.h"
+
+namespace tovra {
+
+bool can_difference(const Picture& shown, const Picture& reference) {
+  return !shown.is_empty() && !reference.is_empty() && shown.raster().size() == reference.raster().size();
+}
+
+bool difference_on_data(const Picture& shown, const Picture& reference) {
+  return shown.data() && reference.data();
+}
+
+namespace {
+
+constexpr double red_weight = 0.299, green_weight = 0.587, blue_weight = 0.114;
+
+// Three shown channels to one of luminance; `bgr` when the channels are in blue, green, red order.
+DisplayData luminance_of(const DisplayData& colour, bool bgr) {
+  if (colour.channels == 1) return colour;
+  DisplayData grey;
+  grey.width = colour.width;
+  grey.height = colour.height;
+  grey.values.resize(size_t(grey.width) * grey.height);
+  const double first = bgr ? blue_weight : red_weight, last = bgr ? red_weight : blue_weight;
+  for (size_t i = 0; i < grey.values.size(); ++i) {
+    const float* v = colour.values.data() + 3 * i;
+    grey.values[i] = float(first * v[0] + green_weight * v[1] + last * v[2]);
+  }
+  return grey;
+}
+
+// The raster's pixels seen as 8-bit data of four channels, without a copy where the raster's own
+// bytes allow it (32-bit RGB, stored blue, green, red, alpha on this machine).
+struct RasterAsData {
+  QImage raster;
+  PictureData data;
+  bool bgr = false;
+
+  explicit RasterAsData(const QImage& picture) {
+    const bool direct = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && (picture.format() == QImage::Format_RGB32 ||
+                                                            picture.format() == QImage::Format_ARGB32);
+    raster = direct ? picture : picture.convertToFormat(QImage::Format_RGBA8888);
+    bgr = direct;
+    data.type = SampleType::u8;
+    data.width = raster.width();
+    data.height = raster.height();
+    data.channels = 4;
+    data.storage = QByteArray::fromRawData(reinterpret_cast<const char*>(raster.constBits()),
+                                           qsizetype(raster.sizeInBytes()));
+  }
+};
+
+}  // namespace
+
+DifferenceSide difference_side(const Picture& picture, bool on_data, const QRectF& area, QSize size) {
+  DifferenceSide side;
+  if (on_data) {
+    side.values = luminance_of(display_data(*picture.data(), area, size), false);
+    side.sky = sky_level(sample_luminance(*picture.data()));
+  } else {
+    const RasterAsData raster(picture.raster());
+    side.values = luminance_of(display_data(raster.data, area, size), raster.bgr);
+    side.sky = sky_level(sample_luminance(picture.raster()));
+  }
+  return side;
+}
+
+double DifferenceStretch::shown(double difference) const {
+  if (std::isnan(difference)) return 0.5;
+  return 0.5 + 0.5 * std::clamp(difference / span, -1.0, 1.0);
+}
+
+DifferenceStretch difference_stretch(SkyLevel shown, SkyLevel reference) {
+  const double noise = std::hypot(shown.sigma, reference.sigma);
+  return {std::max(difference_span_sigmas * noise, std::numeric_limits<double>::min())};
+}
+
+DisplayData difference_of(const DifferenceSide& shown, const DifferenceSide& reference) {
+  DisplayData difference = shown.values;
+  const auto shown_sky = float(shown.sky.median), reference_sky = float(reference.sky.median);
+  for (size_t i = 0; i < difference.values.size(); ++i)
+    difference.values[i] = (difference.values[i] - shown_sky) - (reference.values.values[i] - reference_sky);
+  return difference;
+}
+
+QImage render_difference(const DisplayData& difference, const DifferenceStretch& stretch) {
+  QImage image = new_raster(difference.width, difference.height, QImage::Format_RGB32);
+  if (image.isNull()) throw PictureError("not enough memory for the display copy");
+  const float* v = difference.values.data();
+  for (int y = 0; y < difference.height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < difference.width; ++x)
+      line[x] = 0xff000000u | 0x010101u * unsigned(std::lround(stretch.shown(*v++) * 255));
+  }
+  return image;
+}
+
+QImage difference_image(const Picture& shown, const Picture& reference, const QRectF& area, QSize size) {
+  if (!can_difference(shown, reference)) throw PictureError("a difference needs two pictures of one size");
+  const bool on_data = difference_on_data(shown, reference);
+  const DifferenceSide a = difference_side(shown, on_data, area, size);
+  const DifferenceSide b = difference_side(reference, on_data, area, size);
+  return render_difference(difference_of(a, b), difference_stretch(a.sky, b.sky));
+}
+
+}  // namespace tovra
