@@ -16,13 +16,16 @@ QSize animation_size(QSize first, const AnimationOptions& options) {
 
 bool export_animation(const QString& path, int count, const AnimationFrame& frame,
                       const AnimationOptions& options, const AnimationProgress& progress) {
-  if (count <= 0) throw GifWriteError(QString("%1: there are no pictures to export").arg(path).toStdString());
+  if (count <= 0)
+    throw GifWriteError(
+        QString("Cannot write \"%1\": there are no pictures to export").arg(path).toStdString());
   std::unique_ptr<GifAnimationWriter> writer;
   for (int i = 0; i < count; ++i) {
     QImage picture = frame(i);
     if (!writer) {
       if (picture.isNull())
-        throw GifWriteError(QString("%1: the first frame is empty").arg(path).toStdString());
+        throw GifWriteError(
+            QString("Cannot write \"%1\": the first picture is empty").arg(path).toStdString());
       writer = std::make_unique<GifAnimationWriter>(path, animation_size(picture.size(), options),
                                                     options.delay_ms, options.loop);
     }

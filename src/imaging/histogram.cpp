@@ -27,7 +27,7 @@ ValueRange histogram_range(std::vector<double> sample) {
   range.low = quantile(sample, 0.001);
   range.high = quantile(sample, 0.999);
   const double median = quantile(sample, 0.5);
-  range.high = std::max(range.high, median + 2 * (median - range.low));
+  range.high = std::max(range.high, median + 3 * (median - range.low));
   if (!(range.high > range.low)) range.high = range.low + 1;  // a flat picture: one value
   return range;
 }

@@ -28,7 +28,7 @@ Histogram histogram_of(const std::vector<double>& values, double low, double hig
 
 // The range a histogram of `sample` spans: from its 0.1 % to its 99.9 % quantile, so that a few hot,
 // dead or saturated pixels do not squeeze the sky into one bin, widened on the right when needed
-// so that the sky's peak (the median) lies in the left third and the faint stars beside it show.
+// so that the sky's peak (the median) lies in the left quarter and the faint stars beside it show.
 // `sample` must not be empty.
 struct ValueRange {
   double low = 0;

@@ -29,7 +29,7 @@ Stretch Stretch::from_points(double black, double midtone, double white) {
   Stretch stretch;
   stretch.low = black;
   // The smallest step above `black` that still leaves room for a midtone between the two.
-  const double least_span = std::max(std::abs(black) * 1e-9, 1e-9);
+  const double least_span = std::max(std::abs(black) * 1e-6, 1e-6);
   stretch.high = std::max(white, black + least_span);
   const double fraction = (midtone - black) / (stretch.high - black);
   stretch.midtone = std::isnan(fraction) ? 0.5 : std::clamp(fraction, 1e-6, 1 - 1e-6);
