@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QRectF>
 #include <QSize>
-#include <cmath>
 #include <vector>
 
 #include "imaging/picture_data.h"
