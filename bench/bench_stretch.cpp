@@ -11,7 +11,7 @@
 // - the two in one step, for information.
 // Wall times are medians; processor times are shown beside them, and the targets are checked on
 // them, since on a machine shared with other work the wall time also counts the waits for a
-// processor.  (Unshared, the two agree.)
+// processor.
 
 #include <QCoreApplication>
 #include <cstdio>
