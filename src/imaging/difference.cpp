@@ -78,8 +78,9 @@ double DifferenceStretch::shown(double difference) const {
   return 0.5 + 0.5 * std::clamp(difference / span, -1.0, 1.0);
 }
 
-DifferenceStretch difference_stretch(SkyLevel shown, SkyLevel reference) {
-  const double noise = std::hypot(shown.sigma, reference.sigma);
+DifferenceStretch difference_stretch(SkyLevel shown, SkyLevel reference, double pixels_per_display_pixel) {
+  const double noise =
+      std::hypot(shown.sigma, reference.sigma) / std::sqrt(std::max(1.0, pixels_per_display_pixel));
   return {std::max(difference_span_sigmas * noise, std::numeric_limits<double>::min())};
 }
 
@@ -108,7 +109,8 @@ QImage difference_image(const Picture& shown, const Picture& reference, const QR
   const bool on_data = difference_on_data(shown, reference);
   const DifferenceSide a = difference_side(shown, on_data, area, size);
   const DifferenceSide b = difference_side(reference, on_data, area, size);
-  return render_difference(difference_of(a, b), difference_stretch(a.sky, b.sky));
+  const double averaged = area.width() / size.width() * area.height() / size.height();
+  return render_difference(difference_of(a, b), difference_stretch(a.sky, b.sky, averaged));
 }
 
 }  // namespace tovra

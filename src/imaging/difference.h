@@ -45,10 +45,12 @@ struct DifferenceStretch {
 // faint grain and a faint object a few noise levels above the sky still shows clearly.
 constexpr double difference_span_sigmas = 8;
 
-// The span for two pictures with these sky levels: difference_span_sigmas times the noise of
-// their difference (their noises added in quadrature).  Pictures without noise get the least
-// positive span, so that any change shows at full strength.
-DifferenceStretch difference_stretch(SkyLevel shown, SkyLevel reference);
+// The span for two pictures with these sky levels, shown with `pixels_per_display_pixel` data pixels
+// averaged into each display pixel: difference_span_sigmas times the noise of their difference as
+// shown (their noises added in quadrature, less by the square root of the pixels averaged), so that
+// the grain and a faint object look alike at every display size.  Pictures without noise get the
+// least positive span, so that any change shows at full strength.
+DifferenceStretch difference_stretch(SkyLevel shown, SkyLevel reference, double pixels_per_display_pixel = 1);
 
 // shown - shown sky - (reference - reference sky), pixel by pixel; NaN where either has no data.
 // Both sides must be of one size.

@@ -62,6 +62,7 @@ class DifferenceTest : public QObject {
   void unchanged_shows_flat_grey();
   void moved_object_shows_light_and_dark_data();
   void moved_object_shows_light_and_dark();
+  void span_follows_the_noise_shown();
   void only_pictures_of_one_size();
 };
 
@@ -116,6 +117,16 @@ void DifferenceTest::moved_object_shows_light_and_dark() {
     const QPoint p = QPoint(xy[0].toInt(), xy[1].toInt()) * scale;
     QVERIFY2((p - before).manhattanLength() <= 8 || (p - after).manhattanLength() <= 8, qPrintable(spot));
   }
+}
+
+// Two frames with noise 30 and 40 differ by noise 50; averaged four data pixels to a display pixel,
+// by 25.
+void DifferenceTest::span_follows_the_noise_shown() {
+  const SkyLevel a{1000, 30}, b{1200, 40};
+  QCOMPARE(difference_stretch(a, b).span, difference_span_sigmas * 50);
+  QCOMPARE(difference_stretch(a, b, 4).span, difference_span_sigmas * 25);
+  QCOMPARE(difference_stretch(a, b, 0.25).span, difference_span_sigmas * 50);  // enlarged: noise as it is
+  QVERIFY(difference_stretch({}, {}).span > 0);
 }
 
 void DifferenceTest::only_pictures_of_one_size() {
