@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "imaging/brightness.h"
+#include "platform/picture.h"
 
 namespace tovra {
 
@@ -27,15 +28,10 @@ void add_row(const std::vector<float>& row, int bin, std::vector<float>& sum, st
   }
 }
 
-}  // namespace
-
-BinnedBrightness bin_brightness(const Picture& picture, int bin) {
+// Any picture: each row's brightness is read, and samples with no data are left out of the mean.
+void bin_any(const Picture& picture, BinnedBrightness& cells) {
+  const int bin = cells.bin;
   const QSize size = brightness_size(picture);
-  BinnedBrightness cells;
-  cells.bin = bin;
-  cells.width = (size.width() + bin - 1) / bin;
-  cells.height = (size.height() + bin - 1) / bin;
-  cells.values.resize(size_t(cells.width) * cells.height);
   std::vector<float> row(size.width()), sum(cells.width), count(cells.width);
   for (int cy = 0; cy < cells.height; ++cy) {
     std::fill(sum.begin(), sum.end(), 0.0f);
@@ -48,6 +44,49 @@ BinnedBrightness bin_brightness(const Picture& picture, int bin) {
     for (int cx = 0; cx < cells.width; ++cx)
       out[cx] = count[cx] > 0 ? sum[cx] / count[cx] : std::numeric_limits<float>::quiet_NaN();
   }
+}
+
+// Grey data whose every sample holds a value, as a camera gives it: the stored samples of a band
+// of rows are summed by column, then by cell, and only each cell's mean is made physical.
+template <typename Access>
+void bin_grey(const PictureData& data, BinnedBrightness& cells) {
+  const int bin = cells.bin;
+  std::vector<float> columns(data.width);
+  for (int cy = 0; cy < cells.height; ++cy) {
+    std::fill(columns.begin(), columns.end(), 0.0f);
+    const int first_row = cy * bin, rows = std::min(bin, data.height - first_row);
+    for (int y = first_row; y < first_row + rows; ++y) {
+      const unsigned char* row = data.row(y);
+      for (int x = 0; x < data.width; ++x) columns[x] += float(Access::load(row, x));
+    }
+    float* out = cells.values.data() + size_t(cy) * cells.width;
+    for (int cx = 0; cx < cells.width; ++cx) {
+      const int first = cx * bin, last = std::min(first + bin, data.width);
+      float sum = 0;
+      for (int x = first; x < last; ++x) sum += columns[x];
+      out[cx] = float(sum / double((last - first) * rows) * data.bscale + data.bzero);
+    }
+  }
+}
+
+bool is_plain_grey(const PictureData* data) {
+  return data && data->channels == 1 && !data->has_blank && data->type != SampleType::f32 &&
+         data->type != SampleType::f64;
+}
+
+}  // namespace
+
+BinnedBrightness bin_brightness(const Picture& picture, int bin) {
+  const QSize size = brightness_size(picture);
+  BinnedBrightness cells;
+  cells.bin = bin;
+  cells.width = (size.width() + bin - 1) / bin;
+  cells.height = (size.height() + bin - 1) / bin;
+  cells.values.resize(size_t(cells.width) * cells.height);
+  if (const PictureData* data = picture.data(); is_plain_grey(data))
+    with_samples(*data, [&](auto access) { bin_grey<decltype(access)>(*data, cells); });
+  else
+    bin_any(picture, cells);
   return cells;
 }
 
@@ -65,6 +104,21 @@ SkyMesh::SkyMesh(const BinnedBrightness& cells, double least_sigma, int tile)
           sample.push_back(cells.at(x, y));
       levels_.push_back(robust_sky(sample, least_sigma));
     }
+}
+
+std::vector<float> SkyMesh::tile_floors(double sigmas) const {
+  std::vector<float> floors(levels_.size());
+  for (int ty = 0; ty < rows_; ++ty)
+    for (int tx = 0; tx < columns_; ++tx) {
+      double least = std::numeric_limits<double>::max();
+      for (int j = std::max(0, ty - 1); j <= std::min(rows_ - 1, ty + 1); ++j)
+        for (int i = std::max(0, tx - 1); i <= std::min(columns_ - 1, tx + 1); ++i) {
+          const SkyLevel& s = levels_[size_t(j) * columns_ + i];
+          least = std::min(least, s.background + sigmas * s.sigma);
+        }
+      floors[size_t(ty) * columns_ + tx] = float(least);
+    }
+  return floors;
 }
 
 SkyLevel SkyMesh::at(int x, int y) const {

@@ -29,6 +29,10 @@ class SkyMesh {
   SkyMesh(const BinnedBrightness& cells, double least_sigma, int tile = 64);
   // The sky at cell (x, y).
   SkyLevel at(int x, int y) const;
+  // For each tile, row by row, the least of background + sigmas * sigma over it and the tiles
+  // around it: no cell of the tile has a lower threshold, so most of the sky is passed over at once.
+  std::vector<float> tile_floors(double sigmas) const;
+  int tile_of(int x, int y) const { return (y / tile_) * columns_ + x / tile_; }
 
  private:
   int tile_, columns_, rows_;

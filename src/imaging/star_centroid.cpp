@@ -16,11 +16,17 @@ namespace {
 // from the whole window when the band is too thin to measure (a window squeezed into a corner).
 SkyLevel sky_around(const BrightnessWindow& window, double least_sigma) {
   constexpr int band = 3;
-  const QRect inner = window.area.adjusted(band, band, -band, -band);
+  const int width = window.area.width(), height = window.area.height();
   std::vector<float> ring;
-  for (int y = window.area.top(); y <= window.area.bottom(); ++y)
-    for (int x = window.area.left(); x <= window.area.right(); ++x)
-      if (!inner.contains(x, y)) ring.push_back(window.at(x, y));
+  for (int y = 0; y < height; ++y) {
+    const float* row = window.values.data() + size_t(y) * width;
+    if (y < band || y >= height - band) {
+      ring.insert(ring.end(), row, row + width);
+    } else {
+      ring.insert(ring.end(), row, row + std::min(band, width));
+      ring.insert(ring.end(), row + std::max(band, width - band), row + width);
+    }
+  }
   if (ring.size() < 32) ring = window.values;
   return robust_sky(ring, least_sigma);
 }
@@ -47,7 +53,7 @@ std::optional<Star> find_star(const Picture& picture, QPointF near, double radiu
   // The window reaches beyond the radius so that a star near its edge is measured whole; a star
   // that still reaches the window's edge is measured again in a larger window.
   constexpr int widenings = 3;
-  int margin = std::max(8, reach);
+  int margin = 16;
   for (int attempt = 0;; ++attempt, margin *= 2) {
     const int half = reach + margin;
     const BrightnessWindow window =
@@ -57,7 +63,8 @@ std::optional<Star> find_star(const Picture& picture, QPointF near, double radiu
     const int chosen = chosen_star(window, found, near, radius);
     if (chosen < 0) return std::nullopt;
     const StarRegion& star = found.stars[chosen];
-    if (!star.cut_by_window || attempt == widenings) return Star{star.centre, star.flux, star.peak};
+    if (!star.cut_by_window || attempt == widenings)
+      return Star{star_centre(window, found, chosen, sky), star.flux, star.peak};
   }
 }
 

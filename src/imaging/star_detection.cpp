@@ -33,11 +33,12 @@ bool is_peak(const BinnedBrightness& cells, int x, int y) {
 }
 
 std::vector<Candidate> peaks(const BinnedBrightness& cells, const SkyMesh& sky) {
+  const std::vector<float> floors = sky.tile_floors(star_detection_sigmas);
   std::vector<Candidate> found;
   for (int y = 0; y < cells.height; ++y)
     for (int x = 0; x < cells.width; ++x) {
       const float v = cells.at(x, y);
-      if (!(v == v) || !is_peak(cells, x, y)) continue;
+      if (!(v >= floors[sky.tile_of(x, y)]) || !is_peak(cells, x, y)) continue;
       const SkyLevel s = sky.at(x, y);
       if (v - s.background >= star_detection_sigmas * s.sigma)
         found.push_back({x, y, float(v - s.background)});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace tovra {
@@ -15,6 +16,7 @@ class Groups {
   bool seen(int p) const { return parent_[p] >= 0; }
   void start(int p) { parent_[p] = p; }
   void attach(int p, int root) { parent_[p] = root; }
+  std::vector<int> release() { return std::move(parent_); }
   int root(int p) {
     while (parent_[p] != p) p = parent_[p] = parent_[parent_[p]];
     return p;
@@ -75,6 +77,20 @@ bool is_lone_pixel(const BrightnessWindow& window, SkyLevel sky, QPoint peak) {
   return around < 0.25 * (window.at(peak.x(), peak.y()) - sky.background);
 }
 
+// Marks the stars that have a pixel beside a pixel of another star.
+void mark_crowded(const BrightnessWindow& window, StarSegmentation& found) {
+  const int width = window.area.width(), height = window.area.height();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int here = found.owner[size_t(y) * width + x];
+      if (here < 0) continue;
+      const int right = x + 1 < width ? found.owner[size_t(y) * width + x + 1] : -1;
+      const int below = y + 1 < height ? found.owner[size_t(y + 1) * width + x] : -1;
+      for (int other : {right, below})
+        if (other >= 0 && other != here) found.stars[here].crowded = found.stars[other].crowded = true;
+    }
+}
+
 struct Sums {
   double flux = 0, x = 0, y = 0;
   QRect bounds;
@@ -88,34 +104,36 @@ int StarSegmentation::star_at(const BrightnessWindow& window, QPoint pixel) cons
 }
 
 StarSegmentation segment_stars(const BrightnessWindow& window, SkyLevel sky, const QRect& picture) {
-  StarSegmentation result;
-  result.owner.assign(window.values.size(), -1);
   const std::vector<int> order =
       pixels_above(window.values, float(sky.background + star_floor_sigmas * sky.sigma));
   Groups groups(window.values.size());
   flood(window, sky, order, groups);
+  std::vector<int> roots(order.size());
+  for (size_t i = 0; i < order.size(); ++i) roots[i] = groups.root(order[i]);
 
+  // The groups' storage becomes the owners: a group's root is its brightest pixel, so it comes
+  // first in `order`, and it is decided a star or not before the rest of its pixels follow it.
+  StarSegmentation result;
+  result.owner = groups.release();
   const int width = window.area.width();
   const QPoint origin = window.area.topLeft();
-  constexpr int undecided = -1, not_a_star = -2;
-  std::vector<int> star_of_root(window.values.size(), undecided);
   std::vector<Sums> sums;
-  for (int p : order) {
-    // A group's root is its brightest pixel, so it is the first of its pixels here.
-    const int root = groups.root(p);
-    if (star_of_root[root] == not_a_star) continue;
-    if (star_of_root[root] == undecided) {
-      const QPoint peak = origin + QPoint(root % width, root / width);
-      const double excess = window.values[root] - sky.background;
-      if (excess < star_detection_sigmas * sky.sigma || is_lone_pixel(window, sky, peak)) {
-        star_of_root[root] = not_a_star;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int p = order[i];
+    if (p == roots[i]) {
+      const double excess = window.values[p] - sky.background;
+      result.owner[p] = -1;
+      if (excess < star_detection_sigmas * sky.sigma ||
+          is_lone_pixel(window, sky, origin + QPoint(p % width, p / width)))
         continue;
-      }
-      star_of_root[root] = int(result.stars.size());
-      result.stars.push_back({{}, 0, excess, false});
+      result.owner[p] = int(result.stars.size());
+      StarRegion region;
+      region.peak = excess;
+      result.stars.push_back(region);
       sums.push_back({});
     }
-    const int star = result.owner[p] = star_of_root[root];
+    const int star = result.owner[p] = result.owner[roots[i]];
+    if (star < 0) continue;
     const double weight = window.values[p] - sky.background;
     const QPoint at = origin + QPoint(p % width, p / width);
     Sums& s = sums[star];
@@ -125,19 +143,56 @@ StarSegmentation segment_stars(const BrightnessWindow& window, SkyLevel sky, con
     s.bounds |= QRect(at, QSize(1, 1));
   }
 
+  mark_crowded(window, result);
   const QRect inner = window.area.adjusted(1, 1, -1, -1);
   for (size_t i = 0; i < sums.size(); ++i) {
     StarRegion& star = result.stars[i];
     star.flux = sums[i].flux;
     star.centre = QPointF(sums[i].x / sums[i].flux, sums[i].y / sums[i].flux);
     // Reaching a window edge that the picture goes on beyond.
-    const QRect& b = sums[i].bounds;
+    const QRect& b = star.bounds = sums[i].bounds;
     star.cut_by_window = (b.left() < inner.left() && window.area.left() > picture.left()) ||
                          (b.top() < inner.top() && window.area.top() > picture.top()) ||
                          (b.right() > inner.right() && window.area.right() < picture.right()) ||
                          (b.bottom() > inner.bottom() && window.area.bottom() < picture.bottom());
   }
   return result;
+}
+
+QPointF star_centre(const BrightnessWindow& window, const StarSegmentation& found, int star, SkyLevel sky) {
+  QPointF centre = found.stars[star].centre;
+  if (!found.stars[star].crowded) return centre;
+  // The circle stays within the star's pixels and a band around them.
+  const QRect box = found.stars[star].bounds.adjusted(-2, -2, 2, 2) & window.area;
+  const auto pixel_value = [&](int x, int y) { return window.at(x, y); };
+  const auto owner = [&](int x, int y) {
+    return found.owner[size_t(y - window.area.top()) * window.area.width() + x - window.area.left()];
+  };
+  constexpr int rounds = 5;
+  for (int round = 0; round < rounds; ++round) {
+    const double to_edge = std::min({centre.x() - box.left(), box.right() + 1 - centre.x(),
+                                     centre.y() - box.top(), box.bottom() + 1 - centre.y()});
+    double radius2 = to_edge * to_edge;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        if (const int o = owner(x, y); o >= 0 && o != star) {
+          const QPointF d = QPointF(x + 0.5, y + 0.5) - centre;
+          radius2 = std::min(radius2, QPointF::dotProduct(d, d));
+        }
+    double flux = 0;
+    QPointF sum;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const QPointF at(x + 0.5, y + 0.5), d = at - centre;
+        const float value = pixel_value(x, y);
+        if (QPointF::dotProduct(d, d) >= radius2 || std::isnan(value)) continue;
+        flux += value - sky.background;
+        sum += (value - sky.background) * at;
+      }
+    if (flux <= 0) break;
+    centre = sum / flux;
+  }
+  return centre;
 }
 
 }  // namespace tovra

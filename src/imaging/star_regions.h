@@ -29,6 +29,8 @@ struct StarRegion {
   double flux = 0;             // the summed excess over the sky
   double peak = 0;             // the excess of its brightest pixel
   bool cut_by_window = false;  // it reaches an edge of the window that is not an edge of the picture
+  bool crowded = false;        // it borders on another star
+  QRect bounds;                // its pixels
 };
 
 struct StarSegmentation {
@@ -39,7 +41,12 @@ struct StarSegmentation {
   int star_at(const BrightnessWindow& window, QPoint pixel) const;
 };
 
-// The stars of `window` over `sky`; `picture` is the picture's own rectangle.
+// The stars of `window` over `sky`; `picture` is the picture's own rectangle.  The centre of a
+// crowded star is only a first guess: the valley towards its neighbour cuts its light unevenly.
 StarSegmentation segment_stars(const BrightnessWindow& window, SkyLevel sky, const QRect& picture);
+
+// The centre of star `star` of `found`.  For a crowded star, the centroid within the largest circle
+// around the centre that holds no pixel of another star, found again from each new centre.
+QPointF star_centre(const BrightnessWindow& window, const StarSegmentation& found, int star, SkyLevel sky);
 
 }  // namespace tovra

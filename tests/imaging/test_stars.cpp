@@ -18,7 +18,7 @@ namespace {
 
 // The stars of the snapping field, each placed where one table row clicks.
 const FieldStar mid_pixel{{100.5, 80.5}, 5000};
-const FieldStar sub_pixel{{200.27, 60.81}, 2000};
+const FieldStar sub_pixel{{200.62, 60.71}, 2000};
 const FieldStar saturated{{300.3, 200.6}, 300000, 2.0};
 const FieldStar left_edge{{0.8, 150.4}, 8000};
 const FieldStar corner{{399.3, 1.2}, 8000};
