@@ -1,10 +1,11 @@
 #pragma once
-// A reduced copy of a picture's brightness for a first look at a whole picture: each cell is the
-// mean of a square of bin x bin pixels, read once straight from the picture's samples, and the
-// sky level and noise are measured over a coarse mesh of tiles so that a sky that brightens
-// towards one side (twilight, moonlight) keeps one threshold above its noise everywhere.
+// A picture's brightness reduced for a first look at the whole picture: each cell is the mean of a
+// square of bin x bin pixels, read straight from the picture's samples a row of cells at a time, so
+// that no full-size copy is made; and the sky level and noise over a coarse mesh of tiles, so that a
+// sky that brightens towards one side (twilight, moonlight) keeps one threshold above its noise
+// everywhere.
 
-#include <cstddef>
+#include <QSize>
 #include <vector>
 
 #include "imaging/sky_level.h"
@@ -13,20 +14,31 @@ namespace tovra {
 
 class Picture;
 
-struct BinnedBrightness {
-  int bin = 1;
-  int width = 0, height = 0;  // in cells; a last cell of a row or column may cover fewer pixels
-  std::vector<float> values;  // the mean brightness of each cell's pixels with data; NaN for none
+class BinnedReader {
+ public:
+  BinnedReader(const Picture& picture, int bin);
+  int bin() const { return bin_; }
+  // The number of cells; a last cell of a row or column may cover fewer pixels.
+  QSize size() const { return cells_; }
+  // Writes the cells of row `y` to `out`: the mean brightness of each cell's pixels with data, NaN
+  // for a cell with none.
+  void read_row(int y, float* out);
+  // The one cell (x, y).
+  float cell(int x, int y);
 
-  float at(int x, int y) const { return values[size_t(y) * width + x]; }
+ private:
+  const Picture& picture_;
+  int bin_;
+  QSize cells_;
+  bool plain_;  // grey integer data whose every sample holds a value
+  std::vector<float> row_, sum_, count_;
 };
 
-BinnedBrightness bin_brightness(const Picture& picture, int bin);
-
-// The sky level and noise of each tile of `tile` x `tile` cells, interpolated between tile centres.
+// The sky level and noise of each tile of `tile` x `tile` cells, from a spread of its cells,
+// interpolated between tile centres.
 class SkyMesh {
  public:
-  SkyMesh(const BinnedBrightness& cells, double least_sigma, int tile = 64);
+  SkyMesh(BinnedReader& cells, double least_sigma, int tile = 64);
   // The sky at cell (x, y).
   SkyLevel at(int x, int y) const;
   // For each tile, row by row, the least of background + sigmas * sigma over it and the tiles

@@ -57,7 +57,7 @@ double distance_to_pixel(QPointF point, QPoint pixel) {
 
 // The field that the matching frames show, wider than a frame so that stars enter at the edges
 // of a drifted frame; the reference star and a moving object are placed by hand.
-constexpr QSize frame_size(1800, 1200);
+constexpr QSize frame_size(1799, 1201);  // odd, so that the reduced copy has narrow last cells
 const FieldStar reference_star{{900.3, 600.7}, 3000};
 const FieldStar moving_object{{760.4, 520.2}, 4000};
 
