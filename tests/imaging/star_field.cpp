@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 std::shared_ptr<tovra::PictureData> render_frame(const SkyFrame& frame) {
@@ -44,4 +45,51 @@ std::vector<FieldStar> random_stars(const QRectF& area, int count, unsigned seed
     stars.push_back({at, peak, 1.1 + 0.5 * unit(random)});
   }
   return stars;
+}
+
+namespace {
+
+template <typename T, bool BigEndian = false>
+void store(tovra::PictureData& data, int x, int y, int c, T value) {
+  tovra::SampleAccess<T, BigEndian>::store(data.row(y), qint64(x) * data.channels + c, value);
+}
+
+}  // namespace
+
+std::shared_ptr<tovra::PictureData> stored_as(const tovra::PictureData& data, Storage storage) {
+  using tovra::SampleType;
+  auto out = std::make_shared<tovra::PictureData>();
+  out->width = data.width;
+  out->height = data.height;
+  const SampleType types[] = {SampleType::u16, SampleType::i16, SampleType::f32, SampleType::i32,
+                              SampleType::u16};
+  out->type = types[int(storage)];
+  out->channels = storage == Storage::colour_u16 ? 4 : 1;
+  out->allocate();
+  if (storage == Storage::fits_i16) out->big_endian = out->bottom_up = true, out->bzero = 32768;
+  if (storage == Storage::i32_with_blank) out->has_blank = true, out->blank = 70000;
+  for (int y = 0; y < data.height; ++y)
+    for (int x = 0; x < data.width; ++x) {
+      const double v = data.value(x, y);
+      const bool gap = x >= gap_left && x < gap_right;
+      switch (storage) {
+        case Storage::u16:
+          store<quint16>(*out, x, y, 0, quint16(v));
+          break;
+        case Storage::fits_i16:
+          store<qint16, true>(*out, x, y, 0, qint16(v - 32768));
+          break;
+        case Storage::f32_with_gap:
+          store<float>(*out, x, y, 0, gap ? std::numeric_limits<float>::quiet_NaN() : float(v));
+          break;
+        case Storage::i32_with_blank:
+          store<qint32>(*out, x, y, 0, gap ? 70000 : qint32(v));
+          break;
+        case Storage::colour_u16:
+          for (int c = 0; c < 3; ++c) store<quint16>(*out, x, y, c, quint16(v / (c + 1)));
+          store<quint16>(*out, x, y, 3, 65535);
+          break;
+      }
+    }
+  return out;
 }

@@ -69,11 +69,13 @@ struct Variation {
   QPointF motion{25, 10};
   unsigned field_seed = 11;
   unsigned seed = 2;
+  Storage storage = Storage::u16;
 };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Variation)
+Q_DECLARE_METATYPE(Storage)
 Q_DECLARE_METATYPE(std::optional<QPointF>)
 
 namespace {
@@ -106,18 +108,21 @@ class StarsTest : public QObject {
   void initTestCase();
   void snap_data();
   void snap();
+  void snap_in_each_storage_data();
+  void snap_in_each_storage();
   void locate_data();
   void locate();
 
  private:
+  std::shared_ptr<const tovra::PictureData> snap_data_;
   std::optional<Picture> snap_data_picture_, snap_raster_picture_;
   std::optional<tovra::StarMatcher> matcher_;
 };
 
 void StarsTest::initTestCase() {
-  const auto data = render_frame(snapping_field());
-  snap_data_picture_.emplace(PictureKind::fits, data);
-  snap_raster_picture_.emplace(PictureKind::bitmap, as_raster(*data));
+  snap_data_ = render_frame(snapping_field());
+  snap_data_picture_.emplace(PictureKind::fits, snap_data_);
+  snap_raster_picture_.emplace(PictureKind::bitmap, as_raster(*snap_data_));
   Variation still;
   still.motion = {};
   still.seed = 1;
@@ -180,6 +185,27 @@ void StarsTest::snap() {
            qPrintable(QString("snapped to %1, %2").arg(snapped.x()).arg(snapped.y())));
 }
 
+void StarsTest::snap_in_each_storage_data() {
+  QTest::addColumn<Storage>("storage");
+  QTest::newRow("16-bit FITS: signed, big-endian, bottom row first") << Storage::fits_i16;
+  QTest::newRow("floats with a band of NaN") << Storage::f32_with_gap;
+  QTest::newRow("32-bit integers with a band of BLANK") << Storage::i32_with_blank;
+  QTest::newRow("colour") << Storage::colour_u16;
+}
+
+void StarsTest::snap_in_each_storage() {
+  QFETCH(Storage, storage);
+  const Picture picture(PictureKind::fits, stored_as(*snap_data_, storage));
+  const auto centre = tovra::star_centroid(picture, {197, 63}, 6);
+  QVERIFY(centre);
+  QVERIFY2(QLineF(*centre, sub_pixel.centre).length() <= 0.3,
+           qPrintable(QString("centre %1, %2").arg(centre->x()).arg(centre->y())));
+  // Beside the star at the left edge, in the columns that have no data in some storages.
+  const QPoint in_gap(gap_left + 2, 160);
+  QCOMPARE(tovra::snap_to_star(picture, in_gap, 6), in_gap);
+  QCOMPARE(tovra::snap_to_star(picture, hot_pixel, 6), hot_pixel);
+}
+
 void StarsTest::locate_data() {
   QTest::addColumn<Variation>("variation");
   QTest::addColumn<bool>("found");
@@ -197,6 +223,12 @@ void StarsTest::locate_data() {
       {{33.2, 21.9}, 0, 0, 10, reference_star.centre + QPointF(6, -4) - moving_object.centre});
   row("strong noise", {{-210.8, 140.6}, 0, 0, 40});
   row("all of it together", {{300.2, -200.7}, 0.1, 300, 25});
+  Variation fits{{-150.3, 95.6}};
+  fits.storage = Storage::fits_i16;
+  row("16-bit FITS", fits);
+  Variation floats{{170.8, -60.2}};
+  floats.storage = Storage::f32_with_gap;
+  row("floats with a band of no data", floats);
   row("another field", {{12, 7}, 0, 0, 10, {25, 10}, 97}, false);
   row("clouded over: two stars left", {{12, 7}, 1}, false);
 }
@@ -204,7 +236,9 @@ void StarsTest::locate_data() {
 void StarsTest::locate() {
   QFETCH(Variation, variation);
   QFETCH(bool, found);
-  const Picture other(PictureKind::fits, render_frame(matching_frame(variation)));
+  auto data = render_frame(matching_frame(variation));
+  if (variation.storage != Storage::u16) data = stored_as(*data, variation.storage);
+  const Picture other(PictureKind::fits, data);
   const QPoint clicked(int(reference_star.centre.x()), int(reference_star.centre.y()));
   const std::optional<QPoint> located = matcher_->locate(other, clicked);
   if (!found) {
