@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 namespace tovra {
 
@@ -77,16 +76,17 @@ bool is_lone_pixel(const BrightnessWindow& window, SkyLevel sky, QPoint peak) {
   return around < 0.25 * (window.at(peak.x(), peak.y()) - sky.background);
 }
 
-// Marks the stars that have a pixel beside a pixel of another star.
+// Marks the stars that have a pixel beside a pixel of another star, across an edge or a corner.
 void mark_crowded(const BrightnessWindow& window, StarSegmentation& found) {
   const int width = window.area.width(), height = window.area.height();
+  const auto owner = [&](int x, int y) {
+    return x < 0 || x >= width || y >= height ? -1 : found.owner[size_t(y) * width + x];
+  };
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const int here = found.owner[size_t(y) * width + x];
+      const int here = owner(x, y);
       if (here < 0) continue;
-      const int right = x + 1 < width ? found.owner[size_t(y) * width + x + 1] : -1;
-      const int below = y + 1 < height ? found.owner[size_t(y + 1) * width + x] : -1;
-      for (int other : {right, below})
+      for (int other : {owner(x + 1, y), owner(x - 1, y + 1), owner(x, y + 1), owner(x + 1, y + 1)})
         if (other >= 0 && other != here) found.stars[here].crowded = found.stars[other].crowded = true;
     }
 }
@@ -164,7 +164,6 @@ QPointF star_centre(const BrightnessWindow& window, const StarSegmentation& foun
   if (!found.stars[star].crowded) return centre;
   // The circle stays within the star's pixels and a band around them.
   const QRect box = found.stars[star].bounds.adjusted(-2, -2, 2, 2) & window.area;
-  const auto pixel_value = [&](int x, int y) { return window.at(x, y); };
   const auto owner = [&](int x, int y) {
     return found.owner[size_t(y - window.area.top()) * window.area.width() + x - window.area.left()];
   };
@@ -184,7 +183,7 @@ QPointF star_centre(const BrightnessWindow& window, const StarSegmentation& foun
     for (int y = box.top(); y <= box.bottom(); ++y)
       for (int x = box.left(); x <= box.right(); ++x) {
         const QPointF at(x + 0.5, y + 0.5), d = at - centre;
-        const float value = pixel_value(x, y);
+        const float value = window.at(x, y);
         if (QPointF::dotProduct(d, d) >= radius2 || std::isnan(value)) continue;
         flux += value - sky.background;
         sum += (value - sky.background) * at;
