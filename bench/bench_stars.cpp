@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <random>
@@ -80,6 +81,14 @@ tovra::Picture frame(const std::vector<SkyStar>& sky, QPointF drift, unsigned se
   return tovra::Picture(tovra::PictureKind::fits, std::move(data));
 }
 
+// The processor time of the calling thread, in milliseconds: unlike the wall time, it does not
+// count the time that other programs on a busy machine take from it.
+double thread_cpu_ms() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 bool near(std::optional<QPoint> found, QPointF truth) {
   return found && std::abs(found->x() + 0.5 - truth.x()) <= 1.5 &&
          std::abs(found->y() + 0.5 - truth.y()) <= 1.5;
@@ -138,7 +147,7 @@ int main(int argc, char** argv) {
       drift_y(-height / 4.0, height / 4.0);
   constexpr int frames = 10;
   double parallel_ms = 0;
-  std::vector<double> single_ms;
+  std::vector<double> single_ms, cpu_ms;
   int located = 0;
   for (int pair = 0; pair < frames / 2; ++pair) {
     const QPointF drifts[2] = {{drift_x(random), drift_y(random)}, {drift_x(random), drift_y(random)}};
@@ -152,12 +161,15 @@ int main(int argc, char** argv) {
     parallel_ms += clock.nsecsElapsed() / 1e6;
     for (int i = 0; i < 2; ++i) {
       located += near(found[i], star + drifts[i]);
+      const double cpu_before = thread_cpu_ms();
       single_ms.push_back(median_ms(1, [&] { matcher.locate(pictures[i], clicked); }));
+      cpu_ms.push_back(thread_cpu_ms() - cpu_before);
     }
   }
   std::sort(single_ms.begin(), single_ms.end());
-  std::printf("locate on one thread: median %.1f ms per frame (target < 100)\n",
-              single_ms[single_ms.size() / 2]);
+  std::sort(cpu_ms.begin(), cpu_ms.end());
+  std::printf("locate on one thread: median %.1f ms per frame (target < 100), %.1f ms of processor time\n",
+              single_ms[single_ms.size() / 2], cpu_ms[cpu_ms.size() / 2]);
   std::printf(
       "ten frames, two at a time on two threads: %.0f ms (target < 1000); %d of %d located within a pixel\n",
       parallel_ms, located, frames);
