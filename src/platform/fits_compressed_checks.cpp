@@ -1,0 +1,187 @@
+#include "platform/fits_compressed_checks.h"
+
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/picture.h"
+
+namespace tovra {
+
+namespace {
+
+[[noreturn]] void damaged(const QString& what) {
+  throw PictureError(("the FITS file's compressed image is damaged: " + what).toStdString());
+}
+
+// An integer keyword of the current HDU, or `fallback` when it is missing.
+LONGLONG integer_key(fitsfile* file, const char* key, LONGLONG fallback) {
+  int status = 0;
+  LONGLONG value = fallback;
+  fits_read_key(file, TLONGLONG, key, &value, nullptr, &status);
+  if (status == KEY_NO_EXIST) {
+    fits_clear_errmsg();
+    return fallback;
+  }
+  if (status != 0) {
+    fits_clear_errmsg();
+    damaged(QString("%1 is not an integer").arg(key));
+  }
+  return value;
+}
+
+QString string_key(fitsfile* file, const char* key) {
+  int status = 0;
+  char value[FLEN_VALUE] = {};
+  fits_read_key(file, TSTRING, key, value, nullptr, &status);
+  if (status != 0) {
+    fits_clear_errmsg();
+    return {};
+  }
+  return QString::fromLatin1(value).trimmed();
+}
+
+// The compressions that cfitsio decodes.
+void check_compression(fitsfile* file) {
+  static const QStringList known = {"RICE_1", "RICE_ONE",    "GZIP_1",    "GZIP_2",
+                                    "PLIO_1", "HCOMPRESS_1", "NOCOMPRESS"};
+  const QString type = string_key(file, "ZCMPTYPE");
+  if (!known.contains(type)) damaged(QString("unknown compression '%1'").arg(type));
+  const LONGLONG bitpix = integer_key(file, "ZBITPIX", 0);
+  if (bitpix != 8 && bitpix != 16 && bitpix != 32 && bitpix != -32 && bitpix != -64)
+    damaged(QString("ZBITPIX %1").arg(bitpix));
+}
+
+// The image's axes and tiles: every length at least 1, a tile no larger than the image's first
+// plane (or a small image's few pixels), and one table row per tile.
+void check_tiles(fitsfile* file, LONGLONG rows) {
+  const LONGLONG axes = integer_key(file, "ZNAXIS", 0);
+  if (axes < 1 || axes > MAX_COMPRESS_DIM) damaged(QString("ZNAXIS %1").arg(axes));
+  qint64 plane = 1, tile_pixels = 1;
+  LONGLONG tiles = 1;
+  for (int n = 1; n <= axes && tiles <= rows; ++n) {
+    const QByteArray axis_key = "ZNAXIS" + QByteArray::number(n), tile_key = "ZTILE" + QByteArray::number(n);
+    const LONGLONG length = integer_key(file, axis_key.constData(), 0);
+    const LONGLONG tile = integer_key(file, tile_key.constData(), n == 1 ? length : 1);
+    if (length < 1 || length > max_picture_pixels) damaged(axis_key + " " + QString::number(length));
+    if (tile < 1 || tile > max_picture_pixels) damaged(tile_key + " " + QString::number(tile));
+    if (n <= 2) plane *= length;
+    // Each factor and each running product stay below 2^28, so that nothing overflows.
+    tile_pixels *= tile;
+    if (tile_pixels > max_picture_pixels)
+      damaged(QString("tiles of more than %1 pixels").arg(max_picture_pixels));
+    tiles *= (length + tile - 1) / tile;
+  }
+  if (tile_pixels > std::max(plane, max_small_image_tile))
+    damaged(QString("tiles of %1 pixels in an image of %2").arg(tile_pixels).arg(plane));
+  if (tiles != rows) damaged(QString("%1 table rows for %2 tiles").arg(rows).arg(tiles));
+}
+
+// The bytes of one element of a variable-length column of cfitsio type `typecode`.
+qint64 element_bytes(int typecode) {
+  switch (std::abs(typecode)) {
+    case TSHORT:
+      return 2;
+    case TLONG:
+    case TFLOAT:
+      return 4;
+    case TLONGLONG:
+    case TDOUBLE:
+    case TCOMPLEX:
+      return 8;
+    case TDBLCOMPLEX:
+      return 16;
+  }
+  return 1;
+}
+
+struct Table {
+  LONGLONG rows = 0;
+  LONGLONG heap_start = 0;  // from the table's start
+  LONGLONG heap_end = 0;    // from the table's start: the table, the gap and the heap
+};
+
+// The table and its heap lie within the file.
+Table check_table(fitsfile* file, qint64 file_size) {
+  int status = 0;
+  LONGLONG header_start = 0, data_start = 0, data_end = 0;
+  fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
+  if (status != 0) damaged("its table cannot be found");
+  Table t;
+  const LONGLONG row_bytes = integer_key(file, "NAXIS1", -1);
+  t.rows = integer_key(file, "NAXIS2", -1);
+  const LONGLONG heap_bytes = integer_key(file, "PCOUNT", 0);
+  if (row_bytes < 0 || t.rows < 0 || heap_bytes < 0 || row_bytes > file_size || t.rows > file_size ||
+      heap_bytes > file_size)
+    damaged("its table has impossible sizes");
+  const LONGLONG table_bytes = row_bytes * t.rows;
+  t.heap_start = integer_key(file, "THEAP", table_bytes);
+  t.heap_end = table_bytes + heap_bytes;
+  if (t.heap_start < table_bytes || t.heap_start > t.heap_end) damaged("its heap lies outside the table");
+  if (data_start + t.heap_end > file_size)
+    throw PictureError(
+        QString("the FITS file is cut short: its compressed image needs %1 bytes, the file has %2")
+            .arg(data_start + t.heap_end)
+            .arg(file_size)
+            .toStdString());
+  return t;
+}
+
+// Every tile's bytes, in every column of variable length, lie within the heap.
+void check_descriptors(fitsfile* file, const Table& t) {
+  int status = 0, columns = 0;
+  fits_get_num_cols(file, &columns, &status);
+  if (status != 0) damaged("its columns cannot be read");
+  for (int column = 1; column <= columns; ++column) {
+    int typecode = 0;
+    LONGLONG repeat = 0, width = 0;
+    fits_get_coltypell(file, column, &typecode, &repeat, &width, &status);
+    if (status != 0) damaged(QString("column %1 cannot be read").arg(column));
+    if (typecode >= 0) continue;  // fixed length: within the row
+    const qint64 element = element_bytes(typecode);
+    for (LONGLONG row = 1; row <= t.rows; ++row) {
+      LONGLONG length = 0, offset = 0;
+      fits_read_descriptll(file, column, row, &length, &offset, &status);
+      if (status != 0) damaged(QString("the tile of row %1 cannot be found").arg(row));
+      const LONGLONG room = t.heap_end - t.heap_start;
+      const LONGLONG bytes = std::abs(typecode) == TBIT ? (length + 7) / 8 : length * element;
+      if (length < 0 || offset < 0 || length > room || offset > room || bytes > room - offset)
+        damaged(QString("the tile of row %1 lies outside the file").arg(row));
+    }
+  }
+}
+
+// Whether any tile of the GZIP_COMPRESSED_DATA column, which holds tiles stored without
+// quantization, has bytes.
+bool uses_lossless_tiles(fitsfile* file, LONGLONG rows) {
+  int status = 0, column = 0;
+  char name[] = "GZIP_COMPRESSED_DATA";
+  fits_get_colnum(file, CASEINSEN, name, &column, &status);
+  if (status != 0) {
+    fits_clear_errmsg();
+    return false;
+  }
+  for (LONGLONG row = 1; row <= rows; ++row) {
+    LONGLONG length = 0, offset = 0;
+    fits_read_descriptll(file, column, row, &length, &offset, &status);
+    if (status == 0 && length > 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void check_compressed_image(fitsfile* file, qint64 file_size) {
+  check_compression(file);
+  const Table table = check_table(file, file_size);
+  check_tiles(file, table.rows);
+  check_descriptors(file, table);
+  // cfitsio takes such a tile's pixels for single or double precision by its length once
+  // inflated, and a double precision image whose tile inflates to single precision makes it
+  // convert from a null pointer.
+  if (integer_key(file, "ZBITPIX", 0) == -64 && uses_lossless_tiles(file, table.rows))
+    damaged("double precision tiles stored without quantization are not supported");
+}
+
+}  // namespace tovra

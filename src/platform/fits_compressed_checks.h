@@ -1,0 +1,22 @@
+#pragma once
+// What is checked of a tile-compressed FITS image before cfitsio decompresses it.  cfitsio trusts
+// the table that holds the tiles: a damaged one makes it allocate gigabytes for a few kilobytes of
+// file, read past the bytes it was given, or crash.  These checks refuse such a table first.
+
+#include <fitsio.h>
+
+#include <QtGlobal>
+
+namespace tovra {
+
+// The largest tile accepted, in pixels, for an image of fewer pixels than this: a tile larger than
+// its image is allowed (cfitsio clips it), within reason.
+constexpr qint64 max_small_image_tile = qint64(1) << 20;
+
+// Throws PictureError unless the compressed image of the current HDU of `file` is sound: a known
+// compression, BITPIX and axis count; tiles of a size that fits the image; as many table rows as
+// tiles; the table and its heap within the `file_size` bytes of the file; and every tile's
+// compressed bytes within the heap.
+void check_compressed_image(fitsfile* file, qint64 file_size);
+
+}  // namespace tovra
