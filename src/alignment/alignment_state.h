@@ -19,6 +19,9 @@ struct CaptureState {
   // The list index that the run last offered.  When the awaited record leaves the set, the run
   // goes on from here as a right click on the canvas would.
   int awaited_index = -1;
+  // An extended-cursor run keeps the image list disabled from the start of its frame edit until
+  // the run ends; a run with the point cursor disables nothing.
+  bool holds_list = false;
 };
 
 struct CropState {

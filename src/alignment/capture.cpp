@@ -36,7 +36,8 @@ void Ttovra_form::chain_buttonClick() {
   if (capture.chain_state == 4) {
     if (frame.cursor_mode == 2) draw_frame();
     capture.chain_state = 1;
-    image_list_box->setEnabled(true);
+    capture.holds_list = false;
+    update_list_enabled();
     capture.awaiting_point = false;
     Image_canvas->setCursor(Qt::ArrowCursor);
     // The points taken so far stay on the aligned chain, which Align images still cuts.
@@ -46,7 +47,8 @@ void Ttovra_form::chain_buttonClick() {
   }
   if (!frame.frame_fixed) {
     frame.frame_fixed = true;
-    image_list_box->setEnabled(true);
+    capture.holds_list = false;
+    update_list_enabled();
     show_image();
     return;
   }
@@ -129,7 +131,8 @@ void Ttovra_form::follow_lost_target() {
 void Ttovra_form::end_capture_run() {
   if (frame.cursor_mode == 2) draw_frame();
   capture.chain_state = 1;
-  image_list_box->setEnabled(true);
+  capture.holds_list = false;
+  update_list_enabled();
   capture.awaiting_point = false;
   Image_canvas->setCursor(Qt::ArrowCursor);
 }

@@ -77,7 +77,8 @@ void Ttovra_form::start_frame_editing() {
   frame.dragging = false;  // a drag left open by an earlier edit must not swallow the first click
   frame.adopt(set.current_index, Image_canvas->picture_serial());
   draw_frame();
-  image_list_box->setEnabled(false);
+  capture.holds_list = true;
+  update_list_enabled();
 }
 
 void Ttovra_form::cursor_buttonClick() {
@@ -90,7 +91,10 @@ void Ttovra_form::cursor_buttonClick() {
     cursor_button->setIcon(QIcon(point_glyph));
     accept_frame_button->setEnabled(false);
   }
-  if (!frame.frame_fixed) image_list_box->setEnabled(true);
+  if (!frame.frame_fixed) {
+    capture.holds_list = false;
+    update_list_enabled();
+  }
   frame.frame_fixed = true;
   show_image();
 }

@@ -76,6 +76,12 @@ void Ttovra_form::change_controls(bool value) {
     control->setEnabled(value);
 }
 
+// Playback and an extended-cursor run each hold the list while they last; whichever ends first
+// must not make it usable while the other still runs.
+void Ttovra_form::update_list_enabled() {
+  image_list_box->setEnabled(!playback.slide_show && !capture.holds_list);
+}
+
 void Ttovra_form::hide_buttonClick() {
   controls_hidden = true;
   resize_form();

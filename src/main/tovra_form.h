@@ -134,6 +134,7 @@ class Ttovra_form : public QMainWindow {
   bool FormCanResize(int new_width, int new_height) const;
   void resize_form();
   void change_controls(bool value);
+  void update_list_enabled();  // the list is usable unless playback or an extended-cursor run holds it
   void hide_buttonClick();
   void Image_canvasClick();
   void update_minimum_size();  // the smallest window: outer width 605, client height 101

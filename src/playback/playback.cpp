@@ -17,8 +17,8 @@ void Ttovra_form::parse_interval() {
 }
 
 void Ttovra_form::start_timer() {
-  image_list_box->setEnabled(false);
   playback.slide_show = true;
+  update_list_enabled();
   // A field that is empty or out of range ends the handler here: playback counts as started
   // and the timer keeps whatever it had.
   const qint32 units = tovra::str_to_int(interval_edit->text());
@@ -30,7 +30,7 @@ void Ttovra_form::stop_slide_show() {
   image_timer->set_interval(0);
   image_timer->set_enabled(false);
   playback.slide_show = false;
-  image_list_box->setEnabled(true);
+  update_list_enabled();
 }
 
 void Ttovra_form::next_image() {
