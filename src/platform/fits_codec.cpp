@@ -242,7 +242,7 @@ std::unique_ptr<PictureData> decode_fits(const QByteArray& original) {
   data->fits.cards = header_cards(file.get());
 
   if (fits_is_compressed_image(file.get(), &status)) {
-    check_compressed_image(file.get(), original.size());
+    check_compressed_image(file.get(), original);
     read_compressed(file.get(), axes, codes.datatype, *data);
     return data;
   }

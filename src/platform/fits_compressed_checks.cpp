@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/picture.h"
 
@@ -53,11 +54,29 @@ void check_compression(fitsfile* file) {
     damaged(QString("ZBITPIX %1").arg(bitpix));
 }
 
+// The image's axes and the tiles over them.
+struct Tiling {
+  std::vector<LONGLONG> lengths, tiles;
+  // The pixels of the tile of table row `row` (from 1).  Tiles run along the first axis first,
+  // and those at an axis's far end are cut off where the image ends.
+  qint64 tile_pixels(LONGLONG row) const {
+    LONGLONG index = row - 1;
+    qint64 pixels = 1;
+    for (size_t n = 0; n < lengths.size(); ++n) {
+      const LONGLONG count = (lengths[n] + tiles[n] - 1) / tiles[n];
+      pixels *= std::min(tiles[n], lengths[n] - index % count * tiles[n]);
+      index /= count;
+    }
+    return pixels;
+  }
+};
+
 // The image's axes and tiles: every length at least 1, a tile no larger than the image's first
 // plane (or a small image's few pixels), and one table row per tile.
-void check_tiles(fitsfile* file, LONGLONG rows) {
+Tiling check_tiles(fitsfile* file, LONGLONG rows) {
   const LONGLONG axes = integer_key(file, "ZNAXIS", 0);
   if (axes < 1 || axes > MAX_COMPRESS_DIM) damaged(QString("ZNAXIS %1").arg(axes));
+  Tiling t;
   qint64 plane = 1, tile_pixels = 1;
   LONGLONG tiles = 1;
   for (int n = 1; n <= axes && tiles <= rows; ++n) {
@@ -66,6 +85,8 @@ void check_tiles(fitsfile* file, LONGLONG rows) {
     const LONGLONG tile = integer_key(file, tile_key.constData(), n == 1 ? length : 1);
     if (length < 1 || length > max_picture_pixels) damaged(axis_key + " " + QString::number(length));
     if (tile < 1 || tile > max_picture_pixels) damaged(tile_key + " " + QString::number(tile));
+    t.lengths.push_back(length);
+    t.tiles.push_back(tile);
     if (n <= 2) plane *= length;
     // Each factor and each running product stay below 2^28, so that nothing overflows.
     tile_pixels *= tile;
@@ -76,6 +97,7 @@ void check_tiles(fitsfile* file, LONGLONG rows) {
   if (tile_pixels > std::max(plane, max_small_image_tile))
     damaged(QString("tiles of %1 pixels in an image of %2").arg(tile_pixels).arg(plane));
   if (tiles != rows) damaged(QString("%1 table rows for %2 tiles").arg(rows).arg(tiles));
+  return t;
 }
 
 // The bytes of one element of a variable-length column of cfitsio type `typecode`.
@@ -97,6 +119,7 @@ qint64 element_bytes(int typecode) {
 }
 
 struct Table {
+  LONGLONG start = 0;  // in the file
   LONGLONG rows = 0;
   LONGLONG heap_start = 0;  // from the table's start
   LONGLONG heap_end = 0;    // from the table's start: the table, the gap and the heap
@@ -109,6 +132,7 @@ Table check_table(fitsfile* file, qint64 file_size) {
   fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
   if (status != 0) damaged("its table cannot be found");
   Table t;
+  t.start = data_start;
   const LONGLONG row_bytes = integer_key(file, "NAXIS1", -1);
   t.rows = integer_key(file, "NAXIS2", -1);
   const LONGLONG heap_bytes = integer_key(file, "PCOUNT", 0);
@@ -152,36 +176,69 @@ void check_descriptors(fitsfile* file, const Table& t) {
   }
 }
 
-// Whether any tile of the GZIP_COMPRESSED_DATA column, which holds tiles stored without
-// quantization, has bytes.
-bool uses_lossless_tiles(fitsfile* file, LONGLONG rows) {
+// cfitsio's own inflater for the tiles it stores with gzip; fitsio2.h, which declares it, is not
+// meant for programs.
+extern "C" int uncompress2mem_from_mem(char* compressed, size_t compressed_size, char** buffer,
+                                       size_t* buffer_size, void* (*grow)(void*, size_t), size_t* inflated,
+                                       int* status);
+
+thread_local size_t inflate_limit = 0;
+
+void* grow_within_limit(void* buffer, size_t size) {
+  return size <= inflate_limit ? std::realloc(buffer, size) : nullptr;
+}
+
+// The bytes that the gzip data `tile` inflates to, or -1 when they do not inflate or exceed
+// `most`.
+qint64 inflated_size(const char* tile, qint64 size, qint64 most) {
+  inflate_limit = size_t(most);
+  size_t buffer_size = size_t(std::min<qint64>(most, 1 << 16)) + 1;
+  char* buffer = static_cast<char*>(std::malloc(buffer_size));
+  if (!buffer) return -1;
+  size_t inflated = 0;
+  int status = 0;
+  uncompress2mem_from_mem(const_cast<char*>(tile), size_t(size), &buffer, &buffer_size, grow_within_limit,
+                          &inflated, &status);
+  std::free(buffer);
+  fits_clear_errmsg();
+  return status == 0 ? qint64(inflated) : -1;
+}
+
+// The GZIP_COMPRESSED_DATA column holds the tiles of a floating point image that could not be
+// quantized.  cfitsio tells single from double precision by the length such a tile inflates to,
+// and a double precision image whose tile inflates to single precision makes it convert from a
+// null pointer: the tiles of such an image must inflate to their pixels' doubles exactly.
+void check_lossless_tiles(fitsfile* file, const QByteArray& original, const Table& table,
+                          const Tiling& tiling) {
+  if (integer_key(file, "ZBITPIX", 0) != -64) return;
   int status = 0, column = 0;
   char name[] = "GZIP_COMPRESSED_DATA";
   fits_get_colnum(file, CASEINSEN, name, &column, &status);
   if (status != 0) {
     fits_clear_errmsg();
-    return false;
+    return;
   }
-  for (LONGLONG row = 1; row <= rows; ++row) {
+  for (LONGLONG row = 1; row <= table.rows; ++row) {
     LONGLONG length = 0, offset = 0;
     fits_read_descriptll(file, column, row, &length, &offset, &status);
-    if (status == 0 && length > 0) return true;
+    if (status != 0 || length == 0) continue;
+    const qint64 expected = tiling.tile_pixels(row) * qint64(sizeof(double));
+    const char* tile = original.constData() + table.start + table.heap_start + offset;
+    if (inflated_size(tile, length, expected) != expected)
+      damaged(QString("the tile of row %1 does not inflate to the doubles of its %2 pixels")
+                  .arg(row)
+                  .arg(tiling.tile_pixels(row)));
   }
-  return false;
 }
 
 }  // namespace
 
-void check_compressed_image(fitsfile* file, qint64 file_size) {
+void check_compressed_image(fitsfile* file, const QByteArray& original) {
   check_compression(file);
-  const Table table = check_table(file, file_size);
-  check_tiles(file, table.rows);
+  const Table table = check_table(file, original.size());
+  const Tiling tiling = check_tiles(file, table.rows);
   check_descriptors(file, table);
-  // cfitsio takes such a tile's pixels for single or double precision by its length once
-  // inflated, and a double precision image whose tile inflates to single precision makes it
-  // convert from a null pointer.
-  if (integer_key(file, "ZBITPIX", 0) == -64 && uses_lossless_tiles(file, table.rows))
-    damaged("double precision tiles stored without quantization are not supported");
+  check_lossless_tiles(file, original, table, tiling);
 }
 
 }  // namespace tovra

@@ -5,7 +5,7 @@
 
 #include <fitsio.h>
 
-#include <QtGlobal>
+#include <QByteArray>
 
 namespace tovra {
 
@@ -13,10 +13,11 @@ namespace tovra {
 // its image is allowed (cfitsio clips it), within reason.
 constexpr qint64 max_small_image_tile = qint64(1) << 20;
 
-// Throws PictureError unless the compressed image of the current HDU of `file` is sound: a known
-// compression, BITPIX and axis count; tiles of a size that fits the image; as many table rows as
-// tiles; the table and its heap within the `file_size` bytes of the file; and every tile's
-// compressed bytes within the heap.
-void check_compressed_image(fitsfile* file, qint64 file_size);
+// Throws PictureError unless the compressed image of the current HDU of `file`, opened from the
+// bytes `original`, is sound: a known compression, BITPIX and axis count; tiles of a size that
+// fits the image; as many table rows as tiles; the table and its heap within the file; every
+// tile's compressed bytes within the heap; and the unquantized tiles of a double precision image
+// inflating to its doubles.
+void check_compressed_image(fitsfile* file, const QByteArray& original);
 
 }  // namespace tovra
