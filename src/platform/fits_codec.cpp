@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fits_cards.h"
 #include "platform/fits_compressed_checks.h"
 #include "platform/picture.h"
 
@@ -195,6 +196,7 @@ void read_compressed(fitsfile* file, const std::vector<LONGLONG>& axes, int data
 // file whose HDUs run past its end is cut short.
 std::vector<LONGLONG> open_image(FitsFile& file, const QByteArray& original, void*& buffer, size_t& size) {
   int status = 0;
+  check_compression_cards(original);
   buffer_size = size;
   asked_to_grow = false;
   try {

@@ -79,7 +79,7 @@ Tiling check_tiles(fitsfile* file, LONGLONG rows) {
   Tiling t;
   qint64 plane = 1, tile_pixels = 1;
   LONGLONG tiles = 1;
-  for (int n = 1; n <= axes && tiles <= rows; ++n) {
+  for (int n = 1; n <= axes; ++n) {
     const QByteArray axis_key = "ZNAXIS" + QByteArray::number(n), tile_key = "ZTILE" + QByteArray::number(n);
     const LONGLONG length = integer_key(file, axis_key.constData(), 0);
     const LONGLONG tile = integer_key(file, tile_key.constData(), n == 1 ? length : 1);
@@ -92,7 +92,9 @@ Tiling check_tiles(fitsfile* file, LONGLONG rows) {
     tile_pixels *= tile;
     if (tile_pixels > max_picture_pixels)
       damaged(QString("tiles of more than %1 pixels").arg(max_picture_pixels));
-    tiles *= (length + tile - 1) / tile;
+    // Held at 2^40, far beyond the rows any file holds, so that the product cannot overflow.
+    const LONGLONG count = (length + tile - 1) / tile, most = LONGLONG(1) << 40;
+    tiles = tiles > most / count ? most : tiles * count;
   }
   if (tile_pixels > std::max(plane, max_small_image_tile))
     damaged(QString("tiles of %1 pixels in an image of %2").arg(tile_pixels).arg(plane));
@@ -204,6 +206,47 @@ qint64 inflated_size(const char* tile, qint64 size, qint64 most) {
   return status == 0 ? qint64(inflated) : -1;
 }
 
+// The number of the column `name`, or 0 when the table has none.
+int column_number(fitsfile* file, const char* name) {
+  int status = 0, column = 0;
+  fits_get_colnum(file, CASEINSEN, const_cast<char*>(name), &column, &status);
+  fits_clear_errmsg();
+  return status == 0 ? column : 0;
+}
+
+// The bytes of the tile in `column` of table row `row`, within the file's bytes `original` (the
+// descriptors are checked to lie there); empty for an empty tile.
+QByteArrayView tile_bytes(fitsfile* file, const QByteArray& original, const Table& table, int column,
+                          LONGLONG row) {
+  int status = 0;
+  LONGLONG length = 0, offset = 0;
+  fits_read_descriptll(file, column, row, &length, &offset, &status);
+  if (status != 0 || length == 0) return {};
+  return QByteArrayView(original.constData() + table.start + table.heap_start + offset, qsizetype(length));
+}
+
+// An HCOMPRESS tile begins with the width and height it decodes to, and cfitsio decodes that many
+// pixels into a buffer of the tile's size.
+void check_hcompress_tiles(fitsfile* file, const QByteArray& original, const Table& table,
+                           const Tiling& tiling) {
+  if (string_key(file, "ZCMPTYPE") != "HCOMPRESS_1") return;
+  const int column = column_number(file, "COMPRESSED_DATA");
+  if (column == 0) return;
+  const auto number = [](QByteArrayView bytes, qsizetype at) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data()) + at;
+    return qint64(qint32(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]));
+  };
+  for (LONGLONG row = 1; row <= table.rows; ++row) {
+    const QByteArrayView tile = tile_bytes(file, original, table, column, row);
+    if (tile.isEmpty()) continue;
+    const qint64 pixels = tile.size() >= 10 ? number(tile, 2) * number(tile, 6) : -1;
+    if (pixels != tiling.tile_pixels(row))
+      damaged(QString("the HCOMPRESS tile of row %1 decodes to a size other than its %2 pixels")
+                  .arg(row)
+                  .arg(tiling.tile_pixels(row)));
+  }
+}
+
 // The GZIP_COMPRESSED_DATA column holds the tiles of a floating point image that could not be
 // quantized.  cfitsio tells single from double precision by the length such a tile inflates to,
 // and a double precision image whose tile inflates to single precision makes it convert from a
@@ -211,20 +254,13 @@ qint64 inflated_size(const char* tile, qint64 size, qint64 most) {
 void check_lossless_tiles(fitsfile* file, const QByteArray& original, const Table& table,
                           const Tiling& tiling) {
   if (integer_key(file, "ZBITPIX", 0) != -64) return;
-  int status = 0, column = 0;
-  char name[] = "GZIP_COMPRESSED_DATA";
-  fits_get_colnum(file, CASEINSEN, name, &column, &status);
-  if (status != 0) {
-    fits_clear_errmsg();
-    return;
-  }
+  const int column = column_number(file, "GZIP_COMPRESSED_DATA");
+  if (column == 0) return;
   for (LONGLONG row = 1; row <= table.rows; ++row) {
-    LONGLONG length = 0, offset = 0;
-    fits_read_descriptll(file, column, row, &length, &offset, &status);
-    if (status != 0 || length == 0) continue;
+    const QByteArrayView tile = tile_bytes(file, original, table, column, row);
+    if (tile.isEmpty()) continue;
     const qint64 expected = tiling.tile_pixels(row) * qint64(sizeof(double));
-    const char* tile = original.constData() + table.start + table.heap_start + offset;
-    if (inflated_size(tile, length, expected) != expected)
+    if (inflated_size(tile.data(), tile.size(), expected) != expected)
       damaged(QString("the tile of row %1 does not inflate to the doubles of its %2 pixels")
                   .arg(row)
                   .arg(tiling.tile_pixels(row)));
@@ -239,6 +275,7 @@ void check_compressed_image(fitsfile* file, const QByteArray& original) {
   const Tiling tiling = check_tiles(file, table.rows);
   check_descriptors(file, table);
   check_lossless_tiles(file, original, table, tiling);
+  check_hcompress_tiles(file, original, table, tiling);
 }
 
 }  // namespace tovra
