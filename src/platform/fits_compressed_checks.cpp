@@ -1,7 +1,6 @@
 #include "platform/fits_compressed_checks.h"
 
 #include <QString>
-#include <QStringList>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -41,17 +40,6 @@ QString string_key(fitsfile* file, const char* key) {
     return {};
   }
   return QString::fromLatin1(value).trimmed();
-}
-
-// The compressions that cfitsio decodes.
-void check_compression(fitsfile* file) {
-  static const QStringList known = {"RICE_1", "RICE_ONE",    "GZIP_1",    "GZIP_2",
-                                    "PLIO_1", "HCOMPRESS_1", "NOCOMPRESS"};
-  const QString type = string_key(file, "ZCMPTYPE");
-  if (!known.contains(type)) damaged(QString("unknown compression '%1'").arg(type));
-  const LONGLONG bitpix = integer_key(file, "ZBITPIX", 0);
-  if (bitpix != 8 && bitpix != 16 && bitpix != 32 && bitpix != -32 && bitpix != -64)
-    damaged(QString("ZBITPIX %1").arg(bitpix));
 }
 
 // The image's axes and the tiles over them.
@@ -270,7 +258,6 @@ void check_lossless_tiles(fitsfile* file, const QByteArray& original, const Tabl
 }  // namespace
 
 void check_compressed_image(fitsfile* file, const QByteArray& original) {
-  check_compression(file);
   const Table table = check_table(file, original.size());
   const Tiling tiling = check_tiles(file, table.rows);
   check_descriptors(file, table);
