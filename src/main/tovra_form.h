@@ -194,13 +194,13 @@ class Ttovra_form : public QMainWindow {
   void cursor_buttonClick();
   void accept_frame_buttonClick();
   void Image_canvasMouseMove(QPoint position);
-  void canvas_frame_click();    // the crop-frame branch of a click on the canvas
+  void canvas_frame_click();  // the crop-frame branch of a click on the canvas
   int hover_tolerance() const;  // how near an edge the mouse must come, in picture pixels
   void FormKeyDown(int key);
   void FormKeyUp(int key);
   void start_frame_editing();
-  void end_capture_run();     // the run's end: frame removed, list enabled, default cursor
-  void follow_lost_target();  // the awaited record left the set: go on as a right click does
+  void end_capture_run();         // the run's end: frame removed, list enabled, default cursor
+  void follow_lost_target();      // the awaited record left the set: go on as a right click does
   bool in_set(const t_picture* record) const;
   bool cut_record(t_picture* record);  // the cut of align_image, without showing it
 

@@ -190,10 +190,9 @@ void read_compressed(fitsfile* file, const std::vector<LONGLONG>& axes, int data
   }
 }
 
-}  // namespace
-
-// Opens the padded copy of `original` that `buffer` and `size` hold and moves to the first image with data; a
-// file whose HDUs run past its end is cut short.
+// Opens the padded copy of `original` that `buffer` and `size` hold, and moves to the first image
+// with data.  A file whose HDUs run past its end is reported as cut short.  cfitsio keeps the
+// addresses of `buffer` and `size`: they must outlive `file`.
 std::vector<LONGLONG> open_image(FitsFile& file, const QByteArray& original, void*& buffer, size_t& size) {
   int status = 0;
   check_compression_cards(original);
@@ -210,6 +209,8 @@ std::vector<LONGLONG> open_image(FitsFile& file, const QByteArray& original, voi
                            .toStdString());
   }
 }
+
+}  // namespace
 
 std::unique_ptr<PictureData> decode_fits(const QByteArray& original) {
   const QByteArray bytes = whole_blocks(original);
