@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/picture.h"
 #include "imaging/star_centroid.h"
 #include "imaging/star_matcher.h"
-#include "imaging/picture.h"
 #include "timing.h"
 
 namespace {

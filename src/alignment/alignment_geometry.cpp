@@ -91,7 +91,8 @@ QImage cut_picture(const QImage& source, const EdgeRect& source_rect, const Edge
   const qint64 width = qint64(target_rect.right) - target_rect.left;
   const qint64 height = qint64(target_rect.bottom) - target_rect.top;
   if (width <= 0 || height <= 0) return {};
-  if (width * height > tovra::max_picture_pixels)
+  if (width > tovra::max_picture_side || height > tovra::max_picture_side ||
+      width * height > tovra::max_picture_pixels)
     throw tovra::PictureError(QString("A cut of %1 x %2 pixels is larger than any picture can be")
                                   .arg(width)
                                   .arg(height)

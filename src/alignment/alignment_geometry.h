@@ -52,6 +52,7 @@ EdgeRect source_rect_for(int px, int py, const CropExtents& extents);
 // The cut: a picture of the target's size whose pixel (i, j) is the source's pixel
 // (source_rect.left + i, source_rect.top + j), black where that falls outside the source.  A
 // null image when the target has no positive width and height.  A cut that keeps most of its
-// source may share the source's memory; writing to either copies first, as with any QImage.  Throws
-// tovra::PictureError when the target is larger than any picture the program will hold.
+// source may share the source's memory; writing to either copies first, as with any QImage.
+// Throws tovra::PictureError when the target is larger than any picture the program will hold,
+// in its pixel count or in a side.
 QImage cut_picture(const QImage& source, const EdgeRect& source_rect, const EdgeRect& target_rect);

@@ -63,8 +63,9 @@ bool Ttovra_form::cut_record(t_picture* record) {
   if (crop.target_rect.right <= 0 || crop.target_rect.bottom <= 0) return false;
   if (record->picture->data()) {
     // Linear data (FITS, 16-bit) is cut itself and stretched anew, so the cut keeps its values.
-    record->picture->cut_data(
-        QRect(crop.source_rect.left, crop.source_rect.top, crop.target_rect.right, crop.target_rect.bottom));
+    record->picture->cut_data(tovra::CutArea{crop.source_rect.left, crop.source_rect.top,
+                                             qint64(crop.target_rect.right) - crop.target_rect.left,
+                                             qint64(crop.target_rect.bottom) - crop.target_rect.top});
     return true;
   }
   QImage cut = cut_picture(record->picture->raster(), crop.source_rect, crop.target_rect);

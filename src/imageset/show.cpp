@@ -27,7 +27,8 @@ t_picture* Ttovra_form::record_at(int index) const {
   return static_cast<t_picture*>(image_list_box->object_at(index));
 }
 
-// The list cannot be used while timed playback runs or while an extended-cursor run holds it.
+// Playback and an extended-cursor run each hold the list while they last; whichever ends first
+// must not make it usable while the other still runs.
 void Ttovra_form::update_list_enabled() {
   image_list_box->setEnabled(!playback.slide_show && !capture.list_held);
 }

@@ -28,6 +28,7 @@ class t_picture;
 
 namespace tovra {
 class HelpViewer;
+class Picture;
 class ImageCanvas;
 class IniFile;
 class ImageListBox;
@@ -154,6 +155,8 @@ class Ttovra_form : public QMainWindow {
   void image_list_boxClick();
   void add_buttonClick();
   void load_image(const QString& path);
+  // The record part of load_image: `picture`, loaded from `path`, joins the set as its last image.
+  void append_image(const QString& path, std::unique_ptr<tovra::Picture> picture);
 
   // Editing the list (imageset/editing.cpp).
   void delete_images(bool all);
