@@ -1,6 +1,6 @@
 // The Help menu: the help window on the help document (Contents and F1, also on a menu item),
-// and the two web documents handed to the desktop's opener, or the message when it cannot be
-// started.
+// and the two web documents handed to the browser, or the message when it cannot be started.
+// The desktop's own opener is driven in a real X session (tests/window/browser.sh).
 
 #include <QFile>
 #include <QMenu>
@@ -33,12 +33,6 @@ class RecordingBrowser : public tovra::Browser {
   bool available_;
 };
 
-void write_file(const QString& path, const QByteArray& text) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(text);
-}
-
 }  // namespace
 
 class HelpTest : public QObject {
@@ -49,8 +43,6 @@ class HelpTest : public QObject {
  private Q_SLOTS:
   void web_documents_go_to_the_browser();
   void when_the_browser_cannot_be_started_the_message_is_shown();
-  void without_the_desktop_opener_the_message_is_shown();
-  void the_desktop_opener_is_handed_the_document();
   void contents_and_f1_open_the_help_document();
   void f1_on_a_highlighted_menu_item_opens_the_help();
   void missing_help_file_shows_no_message();
@@ -86,49 +78,6 @@ void HelpTest::when_the_browser_cannot_be_started_the_message_is_shown() {
   QCOMPARE(dialogs.messages[0].text, QString("The default browser could not be found."));
   QCOMPARE(dialogs.messages[0].caption, QString("Error"));
   QCOMPARE(dialogs.messages[0].icon, tovra::MessageIcon::stop);
-}
-
-// The desktop's own opener, with nothing on the search path to start: the message.
-void HelpTest::without_the_desktop_opener_the_message_is_shown() {
-  QVERIFY(QDir(dir.path()).mkpath("empty"));
-  const QByteArray saved_path = qgetenv("PATH");
-  qputenv("PATH", dir.filePath("empty").toUtf8());
-  ScriptedDialogs dialogs;
-  Ttovra_form form;
-  form.morvane_website_item->trigger();
-  qputenv("PATH", saved_path);
-  QCOMPARE(dialogs.messages.size(), 1);
-  QCOMPARE(dialogs.messages[0].text, QString("The default browser could not be found."));
-}
-
-// The desktop's own opener, with a stand-in for xdg-open first on the search path that records
-// what it is given: each document arrives as one address, a path with spaces included.
-void HelpTest::the_desktop_opener_is_handed_the_document() {
-  QVERIFY(QDir(dir.path()).mkpath("bin"));
-  const QString record = dir.filePath("record");
-  const QString opener = dir.filePath("bin/xdg-open");
-  write_file(opener, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + record.toUtf8() + "'\n");
-  QFile(opener).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  const QByteArray saved_path = qgetenv("PATH");
-  qputenv("PATH", dir.filePath("bin").toUtf8());
-  ScriptedDialogs dialogs;
-  Ttovra_form form;
-  form.places.documents_dir = "/opt/Tovra Comparator/";
-
-  form.morvane_menu_item->trigger();
-  QTRY_VERIFY(QFile::exists(record));
-  form.morvane_website_item->trigger();
-
-  qputenv("PATH", saved_path);
-  QVERIFY(dialogs.messages.isEmpty());
-  QByteArray lines;
-  QTRY_VERIFY([&] {
-    QFile result(record);
-    lines = result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
-    return lines.count('\n') == 2;
-  }());
-  QCOMPARE(lines, QByteArray("1|file:///opt/Tovra%20Comparator/morvane/morvane.htm\n"
-                             "1|https://www.example.org/morvane/\n"));
 }
 
 void HelpTest::contents_and_f1_open_the_help_document() {

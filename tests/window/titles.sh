@@ -21,7 +21,7 @@ start_x_server
 start_program "$program" "$work/none.tvr"
 box=$(wait_for_window "^Error")
 expect_title "$box" "Error"
-xdotool key --window "$box" Return
+xdotool windowfocus --sync "$box" && xdotool key Return
 main=$(wait_for_window "^Tovra Comparator")
 expect_title "$main" "Tovra Comparator. Version 0.1.2"
 kill "$app"
