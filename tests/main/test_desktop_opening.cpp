@@ -69,6 +69,7 @@ class DesktopOpeningTest : public QObject {
   void drops_open_as_the_commands_do_data();
   void drops_open_as_the_commands_do();
   void drops_are_refused_during_playback();
+  void every_part_of_the_window_passes_drops_to_it();
   void command_line_opens_a_set_or_pictures_data();
   void command_line_opens_a_set_or_pictures();
   void recent_files_are_listed_latest_first_and_kept();
@@ -130,6 +131,17 @@ void DesktopOpeningTest::drops_are_refused_during_playback() {
   form.open_dropped_files({set_file});
   QCOMPARE(form.set.image_count, 0);
   QVERIFY(form.places.recent_files.isEmpty());
+}
+
+// The window system hands a drop to the innermost control that takes drops: none does but the
+// window, so a file dropped on the interval field or the list is opened like any other.
+void DesktopOpeningTest::every_part_of_the_window_passes_drops_to_it() {
+  Ttovra_form form;
+  QStringList taking;
+  for (const QWidget* part : form.findChildren<QWidget*>())
+    if (part->acceptDrops()) taking << part->metaObject()->className() + QString(" ") + part->objectName();
+  QVERIFY2(taking.isEmpty(), qPrintable(taking.join(", ")));
+  QVERIFY(form.acceptDrops());
 }
 
 void DesktopOpeningTest::command_line_opens_a_set_or_pictures_data() {

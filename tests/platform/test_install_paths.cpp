@@ -48,7 +48,8 @@ void InstallPathsTest::documents_dir() {
   QTemporaryDir dir;
   QDir(dir.path()).mkpath("bin");
   for (const QString& file : files) touch(dir.filePath(file));
-  QCOMPARE(tovra::documents_dir(dir.filePath("bin/"), "../share/tovra"), dir.filePath(expected));
+  // The folder the program was built to be installed with: share/tovra beside bin.
+  QCOMPARE(tovra::documents_dir(dir.filePath("bin/")), dir.filePath(expected));
 }
 
 void InstallPathsTest::settings_files_data() {
