@@ -1,13 +1,14 @@
-// The Help menu: the help document in the program's help window (also F1), and the page about
-// the program's maker and the maker's web site in the default web browser.
+// The Help menu: the help document in the program's help window (also F1, in the window and in
+// its menus), and the page about the program's maker and the maker's web site handed to the
+// desktop's opener for the default web browser.
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
-#include <QMenuBar>
 #include <QShortcut>
 #include <functional>
+#include <utility>
 
 #include "main/globals.h"
 #include "main/tovra_form.h"
@@ -26,7 +27,8 @@ constexpr int main_help_context = 9999;
 // F1 never sees them; the menus are closed and the help is shown from here.
 class MenuHelpKey final : public QObject {
  public:
-  MenuHelpKey(QObject* parent, std::function<void()> show_help) : QObject(parent), show_help_(show_help) {}
+  MenuHelpKey(QObject* parent, std::function<void()> show_help)
+      : QObject(parent), show_help_(std::move(show_help)) {}
 
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1)
