@@ -88,7 +88,7 @@ void Ttovra_form::read_buttonClick() {
   request.filter = alignment_filter;
   const QStringList files = tovra::dialogs().open_files(this, request);
   if (files.isEmpty()) return;
-  read_file(files.first());
+  open_alignment_file(files.first());
 }
 
 // `file_name` is a full path from the dialog, or the command line's argument as typed: a
@@ -201,4 +201,5 @@ void Ttovra_form::write_buttonClick() {
   }
   ini.save();
   places.save_path = extract_dir(chosen);
+  remember_alignment_file(chosen);
 }

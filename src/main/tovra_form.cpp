@@ -37,6 +37,9 @@ QFrame* make_panel(QWidget* parent, QRect geometry) {
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel->setLineWidth(1);
   panel->setGeometry(geometry);
+  // A panel paints its own face, so that where it covers the image panel (the lower panel lies
+  // over its bottom) neither the picture nor the image panel's edge shows through.
+  panel->setAutoFillBackground(true);
   return panel;
 }
 
@@ -59,6 +62,7 @@ Ttovra_form::Ttovra_form(const QStringList& arguments, QWidget* parent) : QMainW
   setFont(form_font);
   resize(696, 534);
   move(11, 114);
+  setAcceptDrops(true);
   create_controls();
   create_menus();
   connect_handlers();
@@ -106,6 +110,7 @@ void Ttovra_form::create_playback_controls() {
   msec_check = new QCheckBox("msecs", lower_panel);
   msec_check->setGeometry(48, 15, 57, 17);
   interval_edit = new QLineEdit("1", lower_panel);
+  interval_edit->setAcceptDrops(false);  // files dropped on it go to the window
   interval_edit->setGeometry(112, 11, 57, 21);
   animate_left_button = make_button(lower_panel, "<<", QRect(176, 7, 40, 25));
   picture_left_button = make_button(lower_panel, "<", QRect(216, 7, 40, 25));
@@ -161,6 +166,7 @@ void Ttovra_form::create_menus() {
   file_menu = main_menu->addMenu("&File");
   open_files_item = file_menu->addAction("&Open images");
   open_tva_file_item = file_menu->addAction("Open &alignment file");
+  recent_menu = file_menu->addMenu("&Recent alignment files");
   export_images_item = file_menu->addAction("&Export cropped images");
   save_project_item = file_menu->addAction("&Save alignment file");
   exit_item = file_menu->addAction("E&xit");

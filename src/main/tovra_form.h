@@ -78,6 +78,7 @@ class Ttovra_form : public QMainWindow {
   QMenu* file_menu = nullptr;
   QAction* open_files_item = nullptr;
   QAction* open_tva_file_item = nullptr;
+  QMenu* recent_menu = nullptr;  // the alignment files opened or saved last
   QAction* export_images_item = nullptr;
   QAction* save_project_item = nullptr;
   QAction* exit_item = nullptr;
@@ -130,6 +131,7 @@ class Ttovra_form : public QMainWindow {
   void settle_outer_geometry();          // once the frame is known, places the stored geometry again
   std::optional<QRect> pending_outer;    // the stored geometry, until the frame is known
   void set_cursor_mode(int mode);        // mode 2 the extended cursor, any other the point cursor
+  void read_recent_files(const tovra::IniFile& settings_file);
 
   // Window layout (main/layout.cpp).
   void FormResize();
@@ -154,6 +156,7 @@ class Ttovra_form : public QMainWindow {
   void update_list_enabled();  // enabled unless playback runs or an extended-cursor run holds it
   void image_list_boxClick();
   void add_buttonClick();
+  void open_image_files(const QStringList& files);  // what add_buttonClick does with the chosen files
   void load_image(const QString& path);
   // The record part of load_image: `picture`, loaded from `path`, joins the set as its last image.
   void append_image(const QString& path, std::unique_ptr<tovra::Picture> picture);
@@ -211,13 +214,24 @@ class Ttovra_form : public QMainWindow {
   void write_buttonClick();
   void read_file(const QString& file_name);
   void export_buttonClick();
+  QStringList export_images(const QString& chosen);  // the export to a chosen name; the names written
   void read_pictures(const tovra::IniFile& ini, const QString& dir, int last);
+
+  // Files handed over by the desktop: dropped, named on the command line, recent (main/).
+  void open_command_line(const QStringList& arguments);
+  void open_dropped_files(const QStringList& files);
+  void open_alignment_file(const QString& file_name);  // as Open alignment file, without the dialog
+  void remember_alignment_file(const QString& file_name);
+  void update_recent_menu();
+  static constexpr int recent_limit = 6;  // alignment files on the menu and in the settings
 
   // The record of list entry `index`.
   t_picture* record_at(int index) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

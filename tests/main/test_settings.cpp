@@ -14,6 +14,7 @@
 #include "main/tovra_form.h"
 #include "platform/ini_file.h"
 #include "scripted_dialogs.h"
+#include "test_support.h"
 
 class SettingsTest : public QObject {
   Q_OBJECT
@@ -49,6 +50,7 @@ class SettingsTest : public QObject {
   void closing_writes_every_key_and_keeps_unknown_ones();
   void an_empty_interval_is_saved_as_1000();
   void unwritable_file_is_reported_and_the_window_closes();
+  void an_installed_program_keeps_its_settings_in_the_users_folder();
 };
 
 void SettingsTest::without_a_file_the_defaults_apply() {
@@ -214,15 +216,43 @@ void SettingsTest::unwritable_file_is_reported_and_the_window_closes() {
   Ttovra_form form;
   load(form, nullptr);
   form.show();
-  form.places.exe_dir = dir.filePath("missing folder") + "/";
-
-  form.close();
+  {
+    FileSizeLimit full_disk(16);
+    form.close();
+  }
 
   QCOMPARE(dialogs.messages.size(), 1);
   QCOMPARE(dialogs.messages[0].text, "Unable to write to " + form.places.exe_dir + "tovra.ini");
   QCOMPARE(dialogs.messages[0].caption, QString("Tovra Comparator"));
   QCOMPARE(dialogs.messages[0].icon, tovra::MessageIcon::stop);
   QVERIFY(!form.isVisible());
+}
+
+// Installed, the program lies in bin/ beside share/tovra/: its settings go to
+// $XDG_CONFIG_HOME/tovra/tovra.ini, a folder made at the first close, and come back from there.
+void SettingsTest::an_installed_program_keeps_its_settings_in_the_users_folder() {
+  QTemporaryDir prefix;
+  QVERIFY(QDir(prefix.path()).mkpath("bin") && QDir(prefix.path()).mkpath("share/tovra"));
+  QFile help(prefix.filePath("share/tovra/tovra.hlp"));
+  QVERIFY(help.open(QIODevice::WriteOnly));
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", prefix.filePath("config").toUtf8());
+  {
+    Ttovra_form form;
+    form.places.exe_dir = prefix.filePath("bin/");
+    form.load_settings();
+    form.interval_edit->setText("7");
+    form.show();
+    form.close();
+  }
+  Ttovra_form next;
+  next.places.exe_dir = prefix.filePath("bin/");
+  next.load_settings();
+  qputenv("XDG_CONFIG_HOME", saved);
+
+  QVERIFY(QFile::exists(prefix.filePath("config/tovra/tovra.ini")));
+  QVERIFY(!QFile::exists(prefix.filePath("bin/tovra.ini")));
+  QCOMPARE(next.interval_edit->text(), QString("7"));
 }
 
 QTEST_MAIN(SettingsTest)

@@ -109,8 +109,8 @@ void StartupTest::menus_hold_their_items() {
   for (QAction* action : form.main_menu->actions()) titles << action->text();
   QCOMPARE(titles, (QStringList{"&File", "&Edit", "Align", "&Help"}));
   QCOMPARE(captions(form.file_menu),
-           (QStringList{"&Open images", "Open &alignment file", "&Export cropped images",
-                        "&Save alignment file", "E&xit"}));
+           (QStringList{"&Open images", "Open &alignment file", "&Recent alignment files",
+                        "&Export cropped images", "&Save alignment file", "E&xit"}));
   QCOMPARE(captions(form.edit_menu), (QStringList{"&Delete selected", "Move image &up", "Move image &down"}));
   QCOMPARE(captions(form.align_menu), (QStringList{"&Select alignment points", "Toggle point/extended Cursor",
                                                    "Accept frame", "&Align images"}));
