@@ -1,5 +1,6 @@
 // The settings file "tovra.ini" beside the program: the window's size, position and monitor, the
-// directories the dialogs start in, the interval with its unit, and the cursor mode.  Read once
+// directories the dialogs start in, the interval with its unit, the cursor mode and whether points
+// snap to the star.  Read once
 // while the window is created, written once when it closes.
 
 #include <QCheckBox>
@@ -88,6 +89,7 @@ void Ttovra_form::load_settings() {
   interval_edit->setText(
       QString::number(settings_file.read_integer("controls", "interval_edit", interval_default)));
   set_cursor_mode(settings_file.read_integer("controls", "align_type", 1));
+  set_snap_to_star(settings_file.read_bool("controls", "snap_to_star", true));
   parse_interval();
 
   QPoint position(left, top);
@@ -110,5 +112,6 @@ void Ttovra_form::save_settings() {
   settings_file.write_bool("controls", "show_milliseconds", msec_check->isChecked());
   settings_file.write_integer("controls", "interval_edit", tovra::ini_integer(interval_edit->text(), 1000));
   settings_file.write_integer("controls", "align_type", frame.cursor_mode == 2 ? 2 : 1);
+  settings_file.write_bool("controls", "snap_to_star", capture.snap_to_star);
   settings_file.save();
 }
