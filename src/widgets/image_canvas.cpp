@@ -181,8 +181,11 @@ QString ImageCanvas::zoom_text() const {
 void ImageCanvas::update_zoom_label() {
   zoom_label_->setVisible(!given_.isNull());
   if (given_.isNull()) return;
-  zoom_label_->setText(zoom_text());
-  zoom_label_->adjustSize();
+  const QString text = zoom_text();
+  if (text != zoom_label_->text()) {
+    zoom_label_->setText(text);
+    zoom_label_->adjustSize();
+  }
   // The lower left corner.
   zoom_label_->move(0, std::max(0, height() - zoom_label_->height()));
 }

@@ -9,6 +9,7 @@
 // removes it.  They are kept in picture coordinates and inverted on the screen at the current
 // view, one screen pixel wide at every zoom; the picture given is never changed.
 
+#include <QCursor>
 #include <QImage>
 #include <QPointF>
 #include <QWidget>
@@ -105,6 +106,7 @@ class ImageCanvas : public QWidget {
   Qt::MouseButton pan_button_ = Qt::NoButton;
   QPoint pan_last_;
   bool panned_ = false;
+  QCursor cursor_before_pan_;
   bool left_pressed_ = false;
   int wheel_angle_ = 0;
   quint64 serial_ = 0;

@@ -63,6 +63,10 @@ void ImageCanvas::mousePressEvent(QMouseEvent* event) {
 void ImageCanvas::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (pan_button_ != Qt::NoButton && at != pan_last_) {
+    if (!panned_) {
+      cursor_before_pan_ = cursor();
+      setCursor(Qt::ClosedHandCursor);
+    }
     pan_by(at - pan_last_);
     pan_last_ = at;
     panned_ = true;
@@ -72,7 +76,10 @@ void ImageCanvas::mouseMoveEvent(QMouseEvent* event) {
 
 void ImageCanvas::mouseReleaseEvent(QMouseEvent* event) {
   const bool was_drag = event->button() == pan_button_ && panned_;
-  if (event->button() == pan_button_) pan_button_ = Qt::NoButton;
+  if (event->button() == pan_button_) {
+    pan_button_ = Qt::NoButton;
+    if (was_drag) setCursor(cursor_before_pan_);
+  }
   if (event->button() != Qt::LeftButton || !left_pressed_) return;
   left_pressed_ = false;
   if (!was_drag && rect().contains(event->position().toPoint())) Q_EMIT clicked();
