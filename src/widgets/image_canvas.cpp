@@ -186,8 +186,8 @@ void ImageCanvas::update_zoom_label() {
     zoom_label_->setText(text);
     zoom_label_->adjustSize();
   }
-  // The lower left corner.
-  zoom_label_->move(0, std::max(0, height() - zoom_label_->height()));
+  // The upper left corner: the window's bottom panel may cover the canvas's lower edge.
+  zoom_label_->move(0, 0);
 }
 
 }  // namespace tovra

@@ -226,13 +226,15 @@ void ImageCanvasTest::zoom_is_shown_in_a_corner() {
   const QLabel* label = canvas.findChild<QLabel*>();
   QVERIFY(label && label->isVisible());
   QCOMPARE(label->text(), QString("Fit 33%"));
-  QCOMPARE(label->geometry().bottomLeft(), QPoint(0, 422));
+  QCOMPARE(label->geometry().topLeft(), QPoint(0, 0));
   canvas.actual_size();
   QCOMPARE(label->text(), QString("100%"));
   canvas.zoom_about(-7, {0, 0});
   QCOMPARE(label->text(), QString("8.3%"));
-  canvas.resize(300, 200);
-  QCOMPARE(label->geometry().bottom(), 199);
+  // A picture no larger than the canvas is shown at its own size when fitted.
+  canvas.fit_to_window();
+  canvas.set_picture(gradient_picture(100, 80));
+  QCOMPARE(label->text(), QString("Fit 100%"));
 }
 
 QTEST_MAIN(ImageCanvasTest)
