@@ -1,7 +1,6 @@
 // The settings file "tovra.ini" beside the program: the window's size, position and monitor, the
 // directories the dialogs start in, the interval with its unit, the cursor mode and whether points
-// snap to the star.  Read once
-// while the window is created, written once when it closes.
+// snap to the star.  Read once while the window is created, written once when it closes.
 
 #include <QCheckBox>
 #include <QGuiApplication>
