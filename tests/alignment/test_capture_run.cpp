@@ -35,6 +35,8 @@ class CaptureRunTest : public QObject {
   void cut_with_the_startup_picture_on_the_canvas();
   void zoom_and_centre_are_kept_through_steps_a_run_and_the_cut();
   void a_point_goes_through_the_snap_at_six_screen_pixels_or_more();
+  void left_drag_moves_the_view_where_a_left_click_means_nothing_data();
+  void left_drag_moves_the_view_where_a_left_click_means_nothing();
 };
 
 void CaptureRunTest::run_offers_each_image_and_stores_its_point() {
@@ -391,6 +393,41 @@ void CaptureRunTest::a_point_goes_through_the_snap_at_six_screen_pixels_or_more(
   form.Image_canvasMouseDown(Qt::LeftButton, {120, 90});
   QCOMPARE(calls.size(), 3);
   QCOMPARE(point_of(form.record_at(3)), pixel);
+}
+
+void CaptureRunTest::left_drag_moves_the_view_where_a_left_click_means_nothing_data() {
+  QTest::addColumn<QString>("state");
+  QTest::addColumn<bool>("pans");
+  QTest::newRow("nothing going on") << "idle" << true;
+  QTest::newRow("a capture run: the click takes a point") << "run" << false;
+  QTest::newRow("frame editing: the click grabs an edge") << "frame" << false;
+  QTest::newRow("controls hidden: the click shows them") << "hidden" << false;
+}
+
+void CaptureRunTest::left_drag_moves_the_view_where_a_left_click_means_nothing() {
+  QFETCH(QString, state);
+  QFETCH(bool, pans);
+  Ttovra_form form;
+  load_pictures(form, dir, 2, {1600, 1200});
+  form.actual_size_item->trigger();
+  if (state == "run") form.chain_buttonClick();
+  if (state == "frame") {
+    form.cursor_buttonClick();
+    form.chain_buttonClick();
+  }
+  if (state == "hidden") form.hide_buttonClick();
+  const QRect before = form.Image_canvas->shown_rect();
+  tovra::ImageCanvas* canvas = form.Image_canvas;
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), canvas->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &event);
+  };
+  send(QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, {230, 180}, Qt::NoButton, Qt::LeftButton);
+  const QRect after = form.Image_canvas->shown_rect();
+  send(QEvent::MouseButtonRelease, {230, 180}, Qt::LeftButton, Qt::NoButton);
+  QCOMPARE(after != before, pans);
+  if (pans) QCOMPARE(after, before.translated(30, -20));
 }
 
 QTEST_MAIN(CaptureRunTest)
