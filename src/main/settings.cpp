@@ -1,8 +1,8 @@
 // The settings file "tovra.ini": the window's size, position and monitor, the directories the
-// dialogs start in, the interval with its unit, the cursor mode and the recent alignment files.
-// Read once while the window is created, written once when it closes.  It lies beside a portable
-// copy of the program; an installed program keeps it in the user's configuration folder
-// (platform/install_paths.h).
+// dialogs start in, the interval with its unit, the cursor mode, whether points snap to the star
+// and the recent alignment files.  Read once while the window is created, written once when it
+// closes.  It lies beside a portable copy of the program; an installed program keeps it in the
+// user's configuration folder (platform/install_paths.h).
 
 #include <QCheckBox>
 #include <QDir>
@@ -103,6 +103,7 @@ void Ttovra_form::load_settings() {
   interval_edit->setText(
       QString::number(settings_file.read_integer("controls", "interval_edit", interval_default)));
   set_cursor_mode(settings_file.read_integer("controls", "align_type", 1));
+  set_snap_to_star(settings_file.read_bool("controls", "snap_to_star", true));
   parse_interval();
   read_recent_files(settings_file);
 
@@ -129,6 +130,7 @@ void Ttovra_form::save_settings() {
   settings_file.write_bool("controls", "show_milliseconds", msec_check->isChecked());
   settings_file.write_integer("controls", "interval_edit", tovra::ini_integer(interval_edit->text(), 1000));
   settings_file.write_integer("controls", "align_type", frame.cursor_mode == 2 ? 2 : 1);
+  settings_file.write_bool("controls", "snap_to_star", capture.snap_to_star);
   // Written afresh, so that files that left the list leave the file too.
   settings_file.erase_section("recent");
   for (int i = 0; i < places.recent_files.size(); ++i)

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointF>
 #include <QRect>
 #include <memory>
 #include <optional>
@@ -86,11 +87,17 @@ class Ttovra_form : public QMainWindow {
   QAction* delete_images_item = nullptr;
   QAction* move_image_up_item = nullptr;
   QAction* move_image_down_item = nullptr;
+  QMenu* view_menu = nullptr;
+  QAction* fit_to_window_item = nullptr;
+  QAction* actual_size_item = nullptr;
+  QAction* zoom_in_item = nullptr;
+  QAction* zoom_out_item = nullptr;
   QMenu* align_menu = nullptr;
   QAction* select_align_points_item = nullptr;
   QAction* extended_cursor_item = nullptr;
   QAction* accept_frame_item = nullptr;
   QAction* align_images_item = nullptr;
+  QAction* snap_to_star_item = nullptr;
   QMenu* help_menu = nullptr;
   QAction* about_item = nullptr;
   QAction* contents_item = nullptr;
@@ -153,6 +160,7 @@ class Ttovra_form : public QMainWindow {
   // Showing and loading images (imageset/).
   void show_image();
   void update_current_picture();
+  std::optional<QPointF> view_anchor(const t_picture* record) const;  // the point a zoomed view keeps
   void update_list_enabled();  // enabled unless playback runs or an extended-cursor run holds it
   void image_list_boxClick();
   void add_buttonClick();
@@ -204,8 +212,11 @@ class Ttovra_form : public QMainWindow {
   void FormKeyDown(int key);
   void FormKeyUp(int key);
   void start_frame_editing();
-  void end_capture_run();     // the run's end: frame removed, list enabled, default cursor
-  void follow_lost_target();  // the awaited record left the set: go on as a right click does
+  void snap_to_star_itemClick();
+  void set_snap_to_star(bool on);  // the setting and its menu item's check mark
+  bool left_drag_pans() const;     // a left drag moves the view where a left click means nothing
+  void end_capture_run();          // the run's end: frame removed, list enabled, default cursor
+  void follow_lost_target();       // the awaited record left the set: go on as a right click does
   bool in_set(const t_picture* record) const;
   bool cut_record(t_picture* record);  // the cut of align_image, without showing it
 
@@ -238,6 +249,7 @@ class Ttovra_form : public QMainWindow {
   void create_controls();
   void create_tool_buttons();
   void create_menus();
+  void create_view_menu();
   void create_playback_controls();
   void connect_handlers();
   void centre_on_primary_screen();

@@ -1,6 +1,7 @@
 // The settings file "tovra.ini" beside the program: what a start with a given file shows, what a
 // close writes, and what happens when it cannot be written.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -46,6 +47,8 @@ class SettingsTest : public QObject {
   void interval_and_unit();
   void align_type_chooses_the_cursor_data();
   void align_type_chooses_the_cursor();
+  void snap_to_star_is_remembered_data();
+  void snap_to_star_is_remembered();
   void stored_size_and_position_are_applied();
   void closing_writes_every_key_and_keeps_unknown_ones();
   void an_empty_interval_is_saved_as_1000();
@@ -147,6 +150,38 @@ void SettingsTest::align_type_chooses_the_cursor() {
   QCOMPARE(form.accept_frame_button->isEnabled(), mode == 2);
   const QPixmap& glyph = mode == 2 ? form.frame_glyph : form.point_glyph;
   QCOMPARE(icon_image(form.cursor_button, glyph), glyph.toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
+void SettingsTest::snap_to_star_is_remembered_data() {
+  QTest::addColumn<QByteArray>("ini");
+  QTest::addColumn<bool>("snap");
+  QTest::newRow("no file: on") << QByteArray() << true;
+  QTest::newRow("off") << QByteArray("[controls]\nsnap_to_star=0\n") << false;
+  QTest::newRow("on") << QByteArray("[controls]\nsnap_to_star=1\n") << true;
+  QTest::newRow("not a number: on") << QByteArray("[controls]\nsnap_to_star=no\n") << true;
+}
+
+// Read at start with the menu item's check mark, written at close, read back the same.
+void SettingsTest::snap_to_star_is_remembered() {
+  QFETCH(QByteArray, ini);
+  QFETCH(bool, snap);
+  {
+    Ttovra_form form;
+    form.set_snap_to_star(!snap);
+    load(form, ini.isEmpty() ? nullptr : ini.constData());
+    QCOMPARE(form.capture.snap_to_star, snap);
+    QCOMPARE(form.snap_to_star_item->isChecked(), snap);
+    form.snap_to_star_item->trigger();  // the user turns it over
+    QCOMPARE(form.capture.snap_to_star, !snap);
+    form.show();
+    form.close();
+  }
+  QCOMPARE(tovra::IniFile(ini_path()).read_string("controls", "snap_to_star", "?"),
+           QString(snap ? "0" : "1"));
+  Ttovra_form next;
+  next.places.exe_dir = dir.path() + "/";
+  next.load_settings();
+  QCOMPARE(next.snap_to_star_item->isChecked(), !snap);
 }
 
 void SettingsTest::stored_size_and_position_are_applied() {
