@@ -8,12 +8,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TOVRA_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 seconds=${FUZZ_SECONDS:-60}
-TOVRA_SANITIZE_BUILD_DIR=$build bash "$root/scripts/sanitize.sh" --build-only
+bash "$root/scripts/setup.sh"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTOVRA_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 source "$root/scripts/sanitizers/options.sh"
 export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 targets=${FUZZ_TARGETS:-$(cd "$root/fuzz/corpus" && ls)}
+# Only the targets to run are built (the picture readers need the codecs layer alone).
+cmake --build "$build" -j "$(nproc)" --target $(for kind in $targets; do printf 'fuzz_%s ' "$kind"; done)
 for kind in $targets; do
   target="$build/fuzz/fuzz_$kind"
   work="$build/fuzz-corpus/$kind"
