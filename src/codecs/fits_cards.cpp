@@ -81,6 +81,30 @@ void check_compressed_header(const Cards& cards) {
   }
 }
 
+// cfitsio reads the cards that give an HDU's shape before it checks them: a value it cannot read
+// as an integer leaves it with whatever was in memory, and a table of more columns than FITS
+// allows has it allocate a column record for each.  Either makes it ask for terabytes.  These
+// cards are checked first, in every HDU whose header can be read, even one without END.
+void check_shape(const Cards& cards, int hdu) {
+  static const QRegularExpression shape("^(NAXIS\\d*|PCOUNT|GCOUNT|TFIELDS|BITPIX)$");
+  for (const auto& [key, value] : cards) {
+    if (value.isEmpty() || !shape.match(QString::fromLatin1(key)).hasMatch()) continue;
+    bool ok = false;
+    value.toLongLong(&ok);
+    if (!ok)
+      throw PictureError(QString("the FITS file is damaged: its HDU %1 holds %2 = %3")
+                             .arg(hdu)
+                             .arg(QString::fromLatin1(key), QString::fromLatin1(value))
+                             .toStdString());
+  }
+  const std::optional<qint64> fields = integer(cards, "TFIELDS");
+  if (fields && (*fields < 0 || *fields > 999))
+    throw PictureError(QString("the FITS file is damaged: its HDU %1 announces %2 table columns")
+                           .arg(hdu)
+                           .arg(*fields)
+                           .toStdString());
+}
+
 // The bytes of the data after a header of `cards`, with the heap; nothing when the structural
 // cards cannot be read.  Sizes far beyond any file are held at 2^44 elements, which is enough to
 // tell that the data do not fit.
@@ -107,8 +131,8 @@ std::optional<qint64> data_bytes(const Cards& cards) {
 
 }  // namespace
 
-void check_compression_cards(const QByteArray& bytes) {
-  for (qsizetype at = 0; at < bytes.size();) {
+void check_header_cards(const QByteArray& bytes) {
+  for (qsizetype at = 0, hdu = 1; at < bytes.size(); ++hdu) {
     Cards cards;
     qsizetype end = -1;
     for (qsizetype pos = at; pos + card <= bytes.size(); pos += card) {
@@ -120,6 +144,10 @@ void check_compression_cards(const QByteArray& bytes) {
       }
       cards.emplace(key, card_value(text));
     }
+    // Bytes after the last HDU that begin no extension are not read by cfitsio either.
+    const QByteArrayView first(bytes.constData() + at, std::min<qsizetype>(8, bytes.size() - at));
+    if (first == QByteArrayView("SIMPLE  ") || first == QByteArrayView("XTENSION"))
+      check_shape(cards, int(hdu));
     if (end < 0) return;
     if (cards.count("ZIMAGE") && cards.at("ZIMAGE") == "T") check_compressed_header(cards);
     const std::optional<qint64> data = data_bytes(cards);

@@ -195,7 +195,7 @@ void read_compressed(fitsfile* file, const std::vector<LONGLONG>& axes, int data
 // addresses of `buffer` and `size`: they must outlive `file`.
 std::vector<LONGLONG> open_image(FitsFile& file, const QByteArray& original, void*& buffer, size_t& size) {
   int status = 0;
-  check_compression_cards(original);
+  check_header_cards(original);
   buffer_size = size;
   asked_to_grow = false;
   try {

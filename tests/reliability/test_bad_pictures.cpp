@@ -38,6 +38,11 @@ void BadPicturesTest::loads_or_is_refused_data() {
   QTest::newRow("double precision tile inflating to floats")
       << "fits_cfitsio_segv_fffr4r8.fits"
       << "does not inflate to the doubles" << QList<int>{};
+  // cfitsio reads a table's shape before anything checks it.
+  QTest::newRow("table row count that is no number") << "fits_cfitsio_unreadable_naxis2.fits"
+                                                     << "HDU 2 holds NAXIS2 = $" << QList<int>{};
+  QTest::newRow("table of 10^8 columns") << "fits_cfitsio_table_columns_16GB.fits"
+                                         << "announces 100000000 table columns" << QList<int>{};
   // Values from the least to the greatest of their type: black, then white.
   QTest::newRow("32-bit FITS with BSCALE 1e300") << "fits_nan_stretch_bscale.fits"
                                                  << "" << QList<int>{0, 255};
