@@ -1,5 +1,6 @@
 #include "codecs/fits_cards.h"
 
+#include <QList>
 #include <QRegularExpression>
 #include <QString>
 #include <algorithm>
@@ -85,7 +86,7 @@ void check_compressed_header(const Cards& cards) {
 // as an integer leaves it with whatever was in memory, and a table of more columns than FITS
 // allows has it allocate a column record for each.  Either makes it ask for terabytes.  These
 // cards are checked first, in every HDU whose header can be read, even one without END.
-void check_shape(const Cards& cards, int hdu) {
+void check_shape(const Cards& cards, const QList<QByteArray>& order, int hdu) {
   static const QRegularExpression shape("^(NAXIS\\d*|PCOUNT|GCOUNT|TFIELDS|BITPIX)$");
   for (const auto& [key, value] : cards) {
     if (value.isEmpty() || !shape.match(QString::fromLatin1(key)).hasMatch()) continue;
@@ -97,6 +98,19 @@ void check_shape(const Cards& cards, int hdu) {
                              .arg(QString::fromLatin1(key), QString::fromLatin1(value))
                              .toStdString());
   }
+  // A table's shape is read from its first eight cards, which FITS puts in this order; cfitsio
+  // takes a missing one for one it read.
+  static const QList<QByteArray> table = {"XTENSION", "BITPIX", "NAXIS",  "NAXIS1",
+                                          "NAXIS2",   "PCOUNT", "GCOUNT", "TFIELDS"};
+  const QByteArray extension = cards.count("XTENSION") ? cards.at("XTENSION") : QByteArray();
+  if (extension.startsWith("'BINTABLE") || extension.startsWith("'TABLE"))
+    for (qsizetype n = 1; n < table.size(); ++n)
+      if (n >= order.size() || order[n] != table[n])
+        throw PictureError(QString("the FITS file is damaged: its HDU %1 is a table whose card %2 is not %3")
+                               .arg(hdu)
+                               .arg(n + 1)
+                               .arg(QString::fromLatin1(table[n]))
+                               .toStdString());
   const std::optional<qint64> fields = integer(cards, "TFIELDS");
   if (fields && (*fields < 0 || *fields > 999))
     throw PictureError(QString("the FITS file is damaged: its HDU %1 announces %2 table columns")
@@ -134,6 +148,7 @@ std::optional<qint64> data_bytes(const Cards& cards) {
 void check_header_cards(const QByteArray& bytes) {
   for (qsizetype at = 0, hdu = 1; at < bytes.size(); ++hdu) {
     Cards cards;
+    QList<QByteArray> order;  // the keywords as they come
     qsizetype end = -1;
     for (qsizetype pos = at; pos + card <= bytes.size(); pos += card) {
       const QByteArrayView text(bytes.constData() + pos, card);
@@ -143,11 +158,12 @@ void check_header_cards(const QByteArray& bytes) {
         break;
       }
       cards.emplace(key, card_value(text));
+      order.push_back(key);
     }
     // Bytes after the last HDU that begin no extension are not read by cfitsio either.
     const QByteArrayView first(bytes.constData() + at, std::min<qsizetype>(8, bytes.size() - at));
     if (first == QByteArrayView("SIMPLE  ") || first == QByteArrayView("XTENSION"))
-      check_shape(cards, int(hdu));
+      check_shape(cards, order, int(hdu));
     if (end < 0) return;
     if (cards.count("ZIMAGE") && cards.at("ZIMAGE") == "T") check_compressed_header(cards);
     const std::optional<qint64> data = data_bytes(cards);

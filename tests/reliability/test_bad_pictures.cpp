@@ -41,6 +41,8 @@ void BadPicturesTest::loads_or_is_refused_data() {
   // cfitsio reads a table's shape before anything checks it.
   QTest::newRow("table row count that is no number") << "fits_cfitsio_unreadable_naxis2.fits"
                                                      << "HDU 2 holds NAXIS2 = $" << QList<int>{};
+  QTest::newRow("table without its NAXIS card") << "fits_cfitsio_table_without_naxis.fits"
+                                                << "card 3 is not NAXIS" << QList<int>{};
   QTest::newRow("table of 10^8 columns") << "fits_cfitsio_table_columns_16GB.fits"
                                          << "announces 100000000 table columns" << QList<int>{};
   // Values from the least to the greatest of their type: black, then white.
