@@ -18,12 +18,15 @@ constexpr qsizetype block = 2880, card = 80;
 
 using Cards = std::map<QByteArray, QByteArray>;  // keyword to value, the first of each keyword
 
-// The value of `text`, a card: what follows the "=" of column 9 up to its comment, without
+// The value of `text`, a card: what follows the "=" from column 9 on up to its comment, without
 // surrounding blanks (a string keeps its quotes); empty for a card without a value.  cfitsio
 // reads a value even without the blank that should follow the "=".
 QByteArray card_value(QByteArrayView text) {
-  if (text.size() < 10 || text[8] != '=') return {};
-  const QByteArray field = text.sliced(9).toByteArray().trimmed();
+  if (text.size() < 10) return {};
+  // cfitsio also finds an "=" that blanks put further right.
+  const QByteArray rest = text.sliced(8).toByteArray().trimmed();
+  if (!rest.startsWith('=')) return {};
+  const QByteArray field = rest.sliced(1).trimmed();
   if (field.startsWith('\'')) {
     // A quote inside a string is written twice.
     for (qsizetype i = 1; i < field.size(); ++i) {
@@ -38,6 +41,10 @@ QByteArray card_value(QByteArrayView text) {
   }
   const qsizetype slash = field.indexOf('/');
   return (slash < 0 ? field : field.left(slash)).trimmed();
+}
+
+bool is_text(const QByteArray& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 // Whether `value` is of a FITS type: a string, a logical, an integer or a real number.
@@ -149,6 +156,7 @@ void check_header_cards(const QByteArray& bytes) {
   for (qsizetype at = 0, hdu = 1; at < bytes.size(); ++hdu) {
     Cards cards;
     QList<QByteArray> order;  // the keywords as they come
+    bool unreadable = false;  // a keyword or value holds a byte that is not text
     qsizetype end = -1;
     for (qsizetype pos = at; pos + card <= bytes.size(); pos += card) {
       const QByteArrayView text(bytes.constData() + pos, card);
@@ -157,15 +165,26 @@ void check_header_cards(const QByteArray& bytes) {
         end = pos + card;
         break;
       }
-      cards.emplace(key, card_value(text));
+      const QByteArray value = card_value(text);
+      if (!is_text(key) || !is_text(value)) unreadable = true;
+      cards.emplace(key, value);
       order.push_back(key);
     }
     // Bytes after the last HDU that begin no extension are not read by cfitsio either.
     const QByteArrayView first(bytes.constData() + at, std::min<qsizetype>(8, bytes.size() - at));
-    if (first == QByteArrayView("SIMPLE  ") || first == QByteArrayView("XTENSION"))
+    if (first == QByteArrayView("SIMPLE  ") || first == QByteArrayView("XTENSION")) {
       check_shape(cards, order, int(hdu));
+      // Keywords and values are text; cfitsio copies what it takes for a value into buffers of
+      // a card's length, and bytes beyond text in a damaged header overflow them.  (A comment
+      // may hold any byte: some programs write their own language there.)
+      if (unreadable)
+        throw PictureError(QString("the FITS file is damaged: its HDU %1 holds a card that is not text")
+                               .arg(hdu)
+                               .toStdString());
+    }
     if (end < 0) return;
-    if (cards.count("ZIMAGE") && cards.at("ZIMAGE") == "T") check_compressed_header(cards);
+    // cfitsio takes an HDU for a compressed image whatever ZIMAGE's value.
+    if (cards.count("ZIMAGE")) check_compressed_header(cards);
     const std::optional<qint64> data = data_bytes(cards);
     if (!data) return;
     const qint64 data_start = (end + block - 1) / block * block;

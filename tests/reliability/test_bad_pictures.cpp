@@ -43,6 +43,10 @@ void BadPicturesTest::loads_or_is_refused_data() {
                                                      << "HDU 2 holds NAXIS2 = $" << QList<int>{};
   QTest::newRow("table without its NAXIS card") << "fits_cfitsio_table_without_naxis.fits"
                                                 << "card 3 is not NAXIS" << QList<int>{};
+  QTest::newRow("ZIMAGE with its = out of place, tile length 0") << "fits_cfitsio_zimage_shifted_tile_0.fits"
+                                                                 << "ZTILE2 0" << QList<int>{};
+  QTest::newRow("card with bytes that are not text") << "fits_cfitsio_card_not_text.fits"
+                                                     << "HDU 2 holds a card that is not text" << QList<int>{};
   QTest::newRow("table of 10^8 columns") << "fits_cfitsio_table_columns_16GB.fits"
                                          << "announces 100000000 table columns" << QList<int>{};
   // Values from the least to the greatest of their type: black, then white.
