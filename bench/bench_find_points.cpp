@@ -1,0 +1,105 @@
+// Speed of "Find the other points" through the main window: a capture run over eleven 6000 x 4000
+// 16-bit frames of one field, the first pointed by hand, the reference star found in the other ten
+// (drifted by up to a quarter of the frame) on the global thread pool.  Reported as the time per
+// frame beside the time a user needs to point a frame by hand (about 2 s a click), with the
+// target: ten frames under one second on two cores.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThreadPool>
+#include <cstdio>
+#include <random>
+
+#include "main/tovra_form.h"
+#include "pictures/pictures.h"
+#include "platform/resources.h"
+#include "star_frames.h"
+#include "widgets/dialogs.h"
+#include "widgets/image_list_box.h"
+
+namespace {
+
+using namespace sky_frames;
+
+constexpr int frames = 10;
+constexpr double click_ms = 2000;  // a user finding and clicking the star in one frame
+
+// Messages are counted, not shown.
+class SilentDialogs : public tovra::UserDialogs {
+ public:
+  QString last_message;
+  QStringList open_files(QWidget*, const tovra::FileRequest&) override { return {}; }
+  QString save_file(QWidget*, const tovra::FileRequest&) override { return {}; }
+  void message(QWidget*, const QString& text, const QString&, tovra::MessageIcon) override {
+    last_message = text;
+  }
+};
+
+t_picture* add_picture(Ttovra_form& form, tovra::Picture picture, const QString& name) {
+  t_picture* last = form.set.first_picture;
+  while (last && last->next) last = last->next;
+  auto* record = new t_picture(last, std::make_unique<tovra::Picture>(std::move(picture)));
+  record->name = name;
+  if (!form.set.first_picture) form.set.first_picture = record;
+  form.image_list_box->add_object(name, record);
+  ++form.set.image_count;
+  return record;
+}
+
+// One run: the first frame pointed on the star at `star`, then the command; its wall time in ms.
+double run_once(Ttovra_form& form, QPoint star) {
+  form.chain_buttonClick();
+  form.Image_canvasMouseDown(Qt::LeftButton, {10, 10});
+  t_picture* first = form.set.first_aligned;
+  first->x = star.x();  // a picture larger than the panel: offsets 0
+  first->y = star.y();
+  QElapsedTimer clock;
+  clock.start();
+  form.find_points_itemClick();
+  return clock.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  tovra::init_resources();
+  SilentDialogs dialogs;
+  tovra::set_dialogs(&dialogs);
+  Ttovra_form form;
+  if (form.frame.cursor_mode != 1) form.cursor_buttonClick();
+
+  const std::vector<SkyStar> sky = sky_catalogue();
+  const QPointF star = sky.back().centre;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> drift_x(-width / 4.0, width / 4.0),
+      drift_y(-height / 4.0, height / 4.0);
+  std::vector<QPointF> drifts = {{0, 0}};
+  for (int i = 0; i < frames; ++i) drifts.push_back({drift_x(random), drift_y(random)});
+  for (size_t i = 0; i < drifts.size(); ++i)
+    add_picture(form, frame(sky, drifts[i], 10 + unsigned(i)), QString("f%1.fits").arg(i));
+
+  std::vector<double> times;
+  int located = 0;
+  for (int run = 0; run < 3; ++run) {
+    times.push_back(run_once(form, QPoint(int(star.x()), int(star.y()))));
+    located = 0;
+    for (size_t i = 1; i < drifts.size(); ++i) {
+      const t_picture* r = form.record_at(int(i));
+      const QPointF truth = star + drifts[i];
+      located += r->aligned && std::abs(r->x + 0.5 - truth.x()) <= 1.5 && std::abs(r->y + 0.5 - truth.y()) <= 1.5;
+    }
+  }
+  std::sort(times.begin(), times.end());
+  const double median = times[times.size() / 2];
+  std::printf("threads in the pool: %d\n", QThreadPool::globalInstance()->maxThreadCount());
+  std::printf(
+      "Find the other points, ten 6000x4000 frames: median %.0f ms over %zu runs (target < 1000), "
+      "%.0f ms a frame against about %.0f ms a frame by hand (%.0f times faster); %d of %d within a pixel\n",
+      median, times.size(), median / frames, click_ms, click_ms * frames / median, located, frames);
+  std::printf("message: %s\n", qPrintable(dialogs.last_message.simplified()));
+  const bool met = median < 1000 && located == frames;
+  std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
+  tovra::set_dialogs(nullptr);
+  return met ? 0 : 1;
+}

@@ -1,0 +1,61 @@
+#include "alignment/point_finding.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "imaging/star_matcher.h"
+
+namespace {
+
+// The reference's stars are found by the first search that needs them, so that the window's
+// thread does not wait for them.
+class SharedMatcher {
+ public:
+  explicit SharedMatcher(const tovra::Picture& reference) : reference_(reference) {}
+  const tovra::StarMatcher& get() {
+    std::call_once(once_, [this] { matcher_.emplace(reference_); });
+    return *matcher_;
+  }
+
+ private:
+  tovra::Picture reference_;
+  std::once_flag once_;
+  std::optional<tovra::StarMatcher> matcher_;
+};
+
+// Names listed in the message before the rest are only counted.
+constexpr int listed_names = 10;
+
+}  // namespace
+
+QFuture<void> start_star_searches(const tovra::Picture& reference, QPoint point,
+                                  std::vector<StarSearch>& searches) {
+  auto matcher = std::make_shared<SharedMatcher>(reference);
+  return QtConcurrent::map(searches, [matcher, point](StarSearch& search) {
+    // A picture that cannot be searched (memory running out) is left to the user, like one
+    // that does not match.
+    try {
+      search.found = matcher->get().locate(search.picture, point);
+    } catch (const std::exception&) {
+      search.found.reset();
+    }
+  });
+}
+
+StoredPoint point_as_clicked(QPoint pixel, QSize panel, QSize picture) {
+  const int offset_left = picture.width() < panel.width() ? (panel.width() - picture.width()) / 2 : 0;
+  const int offset_top = picture.height() < panel.height() ? (panel.height() - picture.height()) / 2 : 0;
+  return {pixel.x() + offset_left, pixel.y() + offset_top, offset_left, offset_top};
+}
+
+QString found_points_message(int searched, const QStringList& left) {
+  QString text =
+      QString("The reference star was found in %1 of %2 images.").arg(searched - left.size()).arg(searched);
+  if (left.isEmpty()) return text + " Every image has its point.";
+  text += QString("\n\nLeft for you to mark (%1): ").arg(left.size());
+  text += QStringList(left.mid(0, listed_names)).join(", ");
+  if (left.size() > listed_names) text += QString(" and %1 more").arg(left.size() - listed_names);
+  return text + ".";
+}
