@@ -133,6 +133,11 @@ void FindPointsTest::finds_the_star_in_every_waiting_image() {
   if (cursor_mode == 2) form.accept_frame_buttonClick();
   QCOMPARE(form.capture.chain_state, std::uint8_t(4));
   click_pixel(form, reference_star(size).toPoint());
+  if (cursor_mode == 2) {
+    // The crop frame hangs on the mouse over the image now awaited.
+    form.Image_canvasMouseMove({200, 150});
+    QVERIFY(form.Image_canvas->picture() != form.set.current_picture->picture->raster());
+  }
 
   form.find_points_item->trigger();
 
