@@ -130,7 +130,11 @@ void FindPointsTest::finds_the_star_in_every_waiting_image() {
   form.add_buttonClick();
   if (form.frame.cursor_mode != cursor_mode) form.cursor_buttonClick();
   form.chain_buttonClick();
-  if (cursor_mode == 2) form.accept_frame_buttonClick();
+  if (cursor_mode == 2) {
+    form.frame.frame_half_width = 40;
+    form.frame.frame_half_height = 30;
+    form.accept_frame_buttonClick();
+  }
   QCOMPARE(form.capture.chain_state, std::uint8_t(4));
   click_pixel(form, reference_star(size).toPoint());
   if (cursor_mode == 2) {
