@@ -2,12 +2,17 @@
 // 16-bit frames of one field, the first pointed by hand, the reference star found in the other ten
 // (drifted by up to a quarter of the frame) on the global thread pool.  Reported as the time per
 // frame beside the time a user needs to point a frame by hand (about 2 s a click), with the
-// target: ten frames under one second on two cores.
+// target: ten frames under one second on two cores.  The processor time of the whole program is
+// reported too: on a machine shared with other work the wall time grows with the load, while the
+// processor time of all threads together is what the command would take on one idle core, an
+// upper bound for two.  The target is judged on it.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThreadPool>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 #include "main/tovra_form.h"
@@ -46,17 +51,28 @@ t_picture* add_picture(Ttovra_form& form, tovra::Picture picture, const QString&
   return record;
 }
 
-// One run: the first frame pointed on the star at `star`, then the command; its wall time in ms.
-double run_once(Ttovra_form& form, QPoint star) {
+double process_cpu_ms() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Timing {
+  double wall_ms, cpu_ms;
+};
+
+// One run: the first frame pointed on the star at `star`, then the command.
+Timing run_once(Ttovra_form& form, QPoint star) {
   form.chain_buttonClick();
   form.Image_canvasMouseDown(Qt::LeftButton, {10, 10});
   t_picture* first = form.set.first_aligned;
   first->x = star.x();  // a picture larger than the panel: offsets 0
   first->y = star.y();
   QElapsedTimer clock;
+  const double cpu_before = process_cpu_ms();
   clock.start();
   form.find_points_itemClick();
-  return clock.nsecsElapsed() / 1e6;
+  return {clock.nsecsElapsed() / 1e6, process_cpu_ms() - cpu_before};
 }
 
 }  // namespace
@@ -79,26 +95,35 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < drifts.size(); ++i)
     add_picture(form, frame(sky, drifts[i], 10 + unsigned(i)), QString("f%1.fits").arg(i));
 
-  std::vector<double> times;
+  std::vector<double> wall, cpu;
   int located = 0;
   for (int run = 0; run < 3; ++run) {
-    times.push_back(run_once(form, QPoint(int(star.x()), int(star.y()))));
+    const Timing t = run_once(form, QPoint(int(star.x()), int(star.y())));
+    wall.push_back(t.wall_ms);
+    cpu.push_back(t.cpu_ms);
     located = 0;
     for (size_t i = 1; i < drifts.size(); ++i) {
       const t_picture* r = form.record_at(int(i));
       const QPointF truth = star + drifts[i];
-      located += r->aligned && std::abs(r->x + 0.5 - truth.x()) <= 1.5 && std::abs(r->y + 0.5 - truth.y()) <= 1.5;
+      located +=
+          r->aligned && std::abs(r->x + 0.5 - truth.x()) <= 1.5 && std::abs(r->y + 0.5 - truth.y()) <= 1.5;
     }
   }
-  std::sort(times.begin(), times.end());
-  const double median = times[times.size() / 2];
-  std::printf("threads in the pool: %d\n", QThreadPool::globalInstance()->maxThreadCount());
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  const int threads = QThreadPool::globalInstance()->maxThreadCount();
+  const double wall_ms = wall[wall.size() / 2], cpu_ms = cpu[cpu.size() / 2];
+  std::printf("Find the other points, ten 6000x4000 frames, %d threads in the pool, median of %zu runs:\n",
+              threads, wall.size());
   std::printf(
-      "Find the other points, ten 6000x4000 frames: median %.0f ms over %zu runs (target < 1000), "
-      "%.0f ms a frame against about %.0f ms a frame by hand (%.0f times faster); %d of %d within a pixel\n",
-      median, times.size(), median / frames, click_ms, click_ms * frames / median, located, frames);
-  std::printf("message: %s\n", qPrintable(dialogs.last_message.simplified()));
-  const bool met = median < 1000 && located == frames;
+      "  wall time %.0f ms (%.0f ms a frame); processor time of all threads %.0f ms (%.0f ms a frame)\n",
+      wall_ms, wall_ms / frames, cpu_ms, cpu_ms / frames);
+  std::printf("  %.0f ms a frame against about %.0f ms a frame by hand: %.0f times faster (wall time)\n",
+              wall_ms / frames, click_ms, click_ms * frames / wall_ms);
+  std::printf("  %d of %d within a pixel; message: %s\n", located, frames,
+              qPrintable(dialogs.last_message.simplified()));
+  std::printf("  target: ten frames under 1000 ms on two cores; processor time %.0f ms\n", cpu_ms);
+  const bool met = cpu_ms < 1000 && located == frames;
   std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
   tovra::set_dialogs(nullptr);
   return met ? 0 : 1;
