@@ -21,7 +21,8 @@ struct StarSearch {
 };
 
 // Starts looking for the star at `point` of `reference` in every picture of `searches`, several
-// at a time on the global thread pool; each search fills in its `found`.  The future's progress
+// at a time on the global thread pool; each search fills in its `found`: the star's pixel, moved
+// by as much as `point` lies beside the star's pixel in `reference`.  The future's progress
 // counts the pictures done; cancelling it leaves the pictures not yet begun unsearched.
 // `searches` must not change or go away until the future has finished.
 QFuture<void> start_star_searches(const tovra::Picture& reference, QPoint point,

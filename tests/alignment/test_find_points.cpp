@@ -106,15 +106,19 @@ void FindPointsTest::enabled_only_once_a_run_has_its_first_point() {
 void FindPointsTest::finds_the_star_in_every_waiting_image_data() {
   QTest::addColumn<QSize>("size");
   QTest::addColumn<int>("cursor_mode");
+  QTest::addColumn<QPoint>("beside");  // where the first point is taken from the star's pixel
   // Smaller than the panel (the points keep the centring margin), and larger (scaled down).
-  QTest::newRow("400 x 300, point cursor") << QSize(400, 300) << 1;
-  QTest::newRow("900 x 700, point cursor") << QSize(900, 700) << 1;
-  QTest::newRow("400 x 300, extended cursor") << QSize(400, 300) << 2;
+  QTest::newRow("400 x 300, point cursor") << QSize(400, 300) << 1 << QPoint();
+  QTest::newRow("900 x 700, point cursor") << QSize(900, 700) << 1 << QPoint();
+  QTest::newRow("400 x 300, extended cursor") << QSize(400, 300) << 2 << QPoint();
+  // Every point keeps the first one's place beside the star, so that the cuts show the same sky.
+  QTest::newRow("400 x 300, first point beside the star") << QSize(400, 300) << 1 << QPoint(2, -1);
 }
 
 void FindPointsTest::finds_the_star_in_every_waiting_image() {
   QFETCH(QSize, size);
   QFETCH(int, cursor_mode);
+  QFETCH(QPoint, beside);
   ScriptedDialogs dialogs;
   Ttovra_form form;
   // No drift, a small one, a quarter of the frame, and a quarter the other way.
@@ -136,7 +140,7 @@ void FindPointsTest::finds_the_star_in_every_waiting_image() {
     form.accept_frame_buttonClick();
   }
   QCOMPARE(form.capture.chain_state, std::uint8_t(4));
-  click_pixel(form, reference_star(size).toPoint());
+  click_pixel(form, reference_star(size).toPoint() + beside);
   if (cursor_mode == 2) {
     // The crop frame hangs on the mouse over the image now awaited.
     form.Image_canvasMouseMove({200, 150});
@@ -154,7 +158,7 @@ void FindPointsTest::finds_the_star_in_every_waiting_image() {
   for (int i = 0; i < drifts.size(); ++i) {
     const t_picture* r = form.record_at(i);
     QCOMPARE(aligned_names(form).at(i), r->name);  // appended in list order
-    QVERIFY2(distance_to_pixel(reference_star(size) + drifts[i], point_of(r)) <= 1,
+    QVERIFY2(distance_to_pixel(reference_star(size) + drifts[i] + beside, point_of(r)) <= 1,
              qPrintable(record_text(r)));
     // The same fields as a click on that picture: the centring margin where it is smaller.
     const StoredPoint click = canvas_to_point({0, 0}, form.image_panel->size(), size);
