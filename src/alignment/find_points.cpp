@@ -25,7 +25,7 @@ constexpr int progress_delay_ms = 400;
 void wait_with_progress(QWidget* window, QFuture<void> future, int count) {
   QProgressDialog progress(QString("Looking for the reference star in %1 images...").arg(count), "Stop", 0,
                            count, window);
-  progress.setWindowTitle(command_name);
+  progress.setWindowTitle("Finding the other points");
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(progress_delay_ms);
   progress.setAutoReset(false);
