@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "imaging/brightness.h"
+#include "imaging/picture.h"
 #include "imaging/sky_level.h"
 #include "imaging/star_regions.h"
-#include "imaging/picture.h"
 
 namespace tovra {
 
