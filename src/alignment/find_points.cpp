@@ -45,6 +45,43 @@ QPoint point_in_picture(const t_picture* record) {
   return {record->x - record->offset_left, record->y - record->offset_top};
 }
 
+// The images of the list still without a point, in list order, each with a search of its picture.
+void collect_waiting(const Ttovra_form& form, std::vector<t_picture*>& waiting,
+                     std::vector<StarSearch>& searches) {
+  for (int i = 0; i < form.set.image_count; ++i) {
+    t_picture* record = form.record_at(i);
+    if (record && !record->aligned && record->picture) {
+      waiting.push_back(record);
+      searches.push_back({*record->picture, std::nullopt});
+    }
+  }
+}
+
+// Stores each point found as a click on it would, appending its record to the aligned chain in
+// list order; returns the names of the images left to the user.  While the search ran the window
+// went on, so a record that left the set or received its point by a click is passed over, and one
+// whose picture was cut meanwhile is left to the user.
+QStringList store_found(Ttovra_form& form, const std::vector<t_picture*>& waiting,
+                        const std::vector<StarSearch>& searches) {
+  QStringList left;
+  for (size_t i = 0; i < waiting.size(); ++i) {
+    t_picture* record = waiting[i];
+    if (!form.in_set(record) || record->aligned) continue;
+    const QImage& raster = record->picture->raster();
+    if (!searches[i].found || raster.cacheKey() != searches[i].picture.raster().cacheKey()) {
+      left << record->name;
+      continue;
+    }
+    const StoredPoint point = point_as_clicked(*searches[i].found, form.image_panel->size(), raster.size());
+    record->x = point.x;
+    record->y = point.y;
+    record->offset_top = point.offset_top;
+    record->offset_left = point.offset_left;
+    form.set.append_aligned(record);
+  }
+  return left;
+}
+
 }  // namespace
 
 bool Ttovra_form::can_find_points() const {
@@ -66,13 +103,7 @@ void Ttovra_form::find_points_itemClick() {
   const t_picture* reference = set.first_aligned;
   std::vector<t_picture*> waiting;
   std::vector<StarSearch> searches;
-  for (int i = 0; i < set.image_count; ++i) {
-    t_picture* record = record_at(i);
-    if (record && !record->aligned && record->picture) {
-      waiting.push_back(record);
-      searches.push_back({*record->picture, std::nullopt});
-    }
-  }
+  collect_waiting(*this, waiting, searches);
   if (waiting.empty()) return;
 
   capture.finding = true;
@@ -86,26 +117,9 @@ void Ttovra_form::find_points_itemClick() {
   } finished{this};
   wait_with_progress(this, start_star_searches(*reference->picture, point_in_picture(reference), searches),
                      int(waiting.size()));
-  // While the search ran the window went on: the run may have been cancelled, and records may have
-  // left the set, received a point by a click or been cut.
+  // A run cancelled (or started afresh) while the search ran takes none of its points.
   if (capture.chain_state != 4 || set.first_aligned != reference) return;
-  QStringList left;
-  for (size_t i = 0; i < waiting.size(); ++i) {
-    t_picture* record = waiting[i];
-    if (!in_set(record) || record->aligned) continue;
-    const bool same_picture = record->picture->raster().cacheKey() == searches[i].picture.raster().cacheKey();
-    if (!searches[i].found || !same_picture) {
-      left << record->name;
-      continue;
-    }
-    const StoredPoint point =
-        point_as_clicked(*searches[i].found, image_panel->size(), record->picture->raster().size());
-    record->x = point.x;
-    record->y = point.y;
-    record->offset_top = point.offset_top;
-    record->offset_left = point.offset_left;
-    set.append_aligned(record);
-  }
+  const QStringList left = store_found(*this, waiting, searches);
 
   // The run goes on as after a click: with the first image still without a point, or it is complete.
   capture.points_found = true;
