@@ -31,8 +31,13 @@ void Ttovra_form::add_buttonClick() {
   request.filter = picture_filter;
   request.multiple = true;
   request.preview = true;
-  const QStringList files = tovra::dialogs().open_files(this, request);
-  if (files.isEmpty()) return;
+  open_image_files(tovra::dialogs().open_files(this, request));
+}
+
+// Loads `files` in their order, shows the last and remembers the folder of the first, as a choice
+// in the open dialog does (and a drop on the window).  Nothing happens while playback runs.
+void Ttovra_form::open_image_files(const QStringList& files) {
+  if (playback.slide_show || files.isEmpty()) return;
   for (const QString& path : files) load_image(path);
   set.current_index = set.image_count - 1;
   show_image();
@@ -40,7 +45,10 @@ void Ttovra_form::add_buttonClick() {
 }
 
 void Ttovra_form::load_image(const QString& path) {
-  auto picture = std::make_unique<tovra::Picture>(tovra::load_picture(path));
+  append_image(path, std::make_unique<tovra::Picture>(tovra::load_picture(path)));
+}
+
+void Ttovra_form::append_image(const QString& path, std::unique_ptr<tovra::Picture> picture) {
   const SplitPath parts = split_image_path(path);
   set.image_dir = parts.dir;
   t_picture* last = set.first_picture;

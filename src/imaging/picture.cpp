@@ -20,9 +20,8 @@ void Picture::assign_raster(QImage raster) {
   data_.reset();
 }
 
-void Picture::cut_data(const QRect& area) {
+void Picture::cut_data(const CutArea& area) {
   if (!data_) throw PictureError("the picture holds no data to cut");
-  check_picture_size(area.width(), area.height());
   std::shared_ptr<const PictureData> cut = tovra::cut_data(*data_, area);
   raster_ = render_stretched(*cut, auto_stretch(*cut));
   data_ = std::move(cut);

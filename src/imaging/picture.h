@@ -42,7 +42,8 @@ class Picture {
   // (pixels outside it hold no data and show black), the stretch is computed anew from the cut
   // and the raster redrawn.  The kind stays, so that the cut is saved in the file's own format;
   // the original bytes are forgotten.  Throws PictureError for an area beyond the size limits.
-  void cut_data(const QRect& area);
+  void cut_data(const CutArea& area);
+  void cut_data(const QRect& area) { cut_data(CutArea{area.x(), area.y(), area.width(), area.height()}); }
 
  private:
   PictureKind kind_ = PictureKind::none;

@@ -1,0 +1,21 @@
+#pragma once
+// The picture kinds that Qt's image readers decode (BMP, ICO, PNG, TIFF, and compressed bitmaps
+// inside metafiles).  The format is always the one the caller names, never guessed from the
+// bytes, and every reader is held to the picture size limits before it allocates.  Each takes
+// the bytes and returns a raster, or throws PictureError with a reason.
+
+#include <QByteArray>
+#include <QImage>
+
+namespace tovra {
+
+QImage decode_bitmap(const QByteArray& bytes);
+QImage decode_icon(const QByteArray& bytes);
+
+// The first image of `bytes` in Qt's image `format` ("png", "tiff", "jpeg") in the format it is
+// stored in, 16-bit and floating point formats included.
+QImage decode_as_stored(const QByteArray& bytes, const char* format);
+// `image` as the RGB32 or ARGB32 raster that pictures are shown from.
+QImage to_shown_format(QImage image);
+
+}  // namespace tovra
