@@ -72,7 +72,10 @@ QStringList store_found(Ttovra_form& form, const std::vector<t_picture*>& waitin
       left << record->name;
       continue;
     }
-    const StoredPoint point = point_as_clicked(*searches[i].found, form.image_panel->size(), raster.size());
+    // As a click on the found pixel stores it with the picture fitted to the canvas.
+    const tovra::CanvasView fitted =
+        tovra::make_view(raster.size(), form.Image_canvas->size(), tovra::Zoom{}, {});
+    const StoredPoint point = stored_point(*searches[i].found, fitted);
     record->x = point.x;
     record->y = point.y;
     record->offset_top = point.offset_top;

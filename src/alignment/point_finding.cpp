@@ -56,12 +56,6 @@ QFuture<void> start_star_searches(const tovra::Picture& reference, QPoint point,
   });
 }
 
-StoredPoint point_as_clicked(QPoint pixel, QSize panel, QSize picture) {
-  const int offset_left = picture.width() < panel.width() ? (panel.width() - picture.width()) / 2 : 0;
-  const int offset_top = picture.height() < panel.height() ? (panel.height() - picture.height()) / 2 : 0;
-  return {pixel.x() + offset_left, pixel.y() + offset_top, offset_left, offset_top};
-}
-
 QString found_points_message(int searched, const QStringList& left) {
   QString text =
       QString("The reference star was found in %1 of %2 images.").arg(searched - left.size()).arg(searched);

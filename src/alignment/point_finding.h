@@ -28,12 +28,6 @@ struct StarSearch {
 QFuture<void> start_star_searches(const tovra::Picture& reference, QPoint point,
                                   std::vector<StarSearch>& searches);
 
-// The point that a click on picture pixel `pixel` stores, for a picture of size `picture` shown
-// on a panel of size `panel`: on an axis on which the picture is smaller than the panel, the pixel
-// plus the centring margin, with that margin as the offset; otherwise the pixel with offset 0.
-// Its x - offset_left and y - offset_top are the pixel.
-StoredPoint point_as_clicked(QPoint pixel, QSize panel, QSize picture);
-
 // What the user is told when the search is over: how many of `searched` images received their
 // points, and the names of those `left` for the user to mark.
 QString found_points_message(int searched, const QStringList& left);

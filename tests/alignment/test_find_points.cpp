@@ -50,12 +50,12 @@ double distance_to_pixel(QPointF point, QPoint pixel) {
 // Clicks the canvas where it shows picture pixel `pixel`, as near as the canvas allows: a picture
 // scaled down shows several pixels under one canvas position.
 void click_pixel(Ttovra_form& form, QPoint pixel) {
-  const QSize panel = form.image_panel->size(), picture = form.Image_canvas->picture().size();
+  const tovra::CanvasView view = form.Image_canvas->view();
   QPoint best;
   int best_distance = INT_MAX;
-  for (int y = 0; y < panel.height(); ++y)
-    for (int x = 0; x < panel.width(); ++x) {
-      const QPoint p = canvas_to_picture({x, y}, panel, picture);
+  for (int y = 0; y < view.canvas.height(); ++y)
+    for (int x = 0; x < view.canvas.width(); ++x) {
+      const QPoint p = tovra::picture_pixel_at(view, {x, y});
       const int distance = (p - pixel).manhattanLength();
       if (distance < best_distance) best = {x, y}, best_distance = distance;
     }
@@ -111,7 +111,8 @@ void FindPointsTest::finds_the_star_in_every_waiting_image_data() {
   QTest::newRow("400 x 300, point cursor") << QSize(400, 300) << 1 << QPoint();
   QTest::newRow("900 x 700, point cursor") << QSize(900, 700) << 1 << QPoint();
   QTest::newRow("400 x 300, extended cursor") << QSize(400, 300) << 2 << QPoint();
-  // Every point keeps the first one's place beside the star, so that the cuts show the same sky.
+  // Every point keeps the first one's place beside the star, so that the cuts show the same sky
+  // (with Snap to star off: on, the first point would move onto the star).
   QTest::newRow("400 x 300, first point beside the star") << QSize(400, 300) << 1 << QPoint(2, -1);
 }
 
@@ -133,6 +134,7 @@ void FindPointsTest::finds_the_star_in_every_waiting_image() {
   dialogs.open_answers << files;
   form.add_buttonClick();
   if (form.frame.cursor_mode != cursor_mode) form.cursor_buttonClick();
+  if (beside != QPoint()) form.snap_to_star_item->trigger();
   form.chain_buttonClick();
   if (cursor_mode == 2) {
     form.frame.frame_half_width = 40;
@@ -161,7 +163,8 @@ void FindPointsTest::finds_the_star_in_every_waiting_image() {
     QVERIFY2(distance_to_pixel(reference_star(size) + drifts[i] + beside, point_of(r)) <= 1,
              qPrintable(record_text(r)));
     // The same fields as a click on that picture: the centring margin where it is smaller.
-    const StoredPoint click = canvas_to_point({0, 0}, form.image_panel->size(), size);
+    const StoredPoint click =
+        canvas_to_point({0, 0}, tovra::make_view(size, form.Image_canvas->size(), tovra::Zoom{}, {}));
     QCOMPARE(r->offset_left, click.offset_left);
     QCOMPARE(r->offset_top, click.offset_top);
   }
@@ -197,11 +200,14 @@ void FindPointsTest::another_field_stays_in_the_run() {
            qPrintable(dialogs.messages[0].text));
   const QPoint found_c = point_of(form.record_at(2));
 
-  // One click on b completes the run: the images found are not offered again.
+  // One click on b completes the run: the images found are not offered again.  (Without
+  // snapping, the point is the pixel under the click.)
+  form.snap_to_star_item->trigger();
+  const QPoint clicked = tovra::picture_pixel_at(form.Image_canvas->view(), {250, 200});
   form.Image_canvasMouseDown(Qt::LeftButton, {250, 200});
   QCOMPARE(form.capture.chain_state, std::uint8_t(1));
   QCOMPARE(aligned_names(form), (QStringList{"a.png", "c.png", "d.png", "b.png"}));
-  QCOMPARE(point_of(form.record_at(1)), QPoint(186, 138));
+  QCOMPARE(point_of(form.record_at(1)), clicked);
   QCOMPARE(point_of(form.record_at(2)), found_c);
 }
 

@@ -112,8 +112,9 @@ void StartupTest::menus_hold_their_items() {
            (QStringList{"&Open images", "Open &alignment file", "&Recent alignment files",
                         "&Export cropped images", "&Save alignment file", "E&xit"}));
   QCOMPARE(captions(form.edit_menu), (QStringList{"&Delete selected", "Move image &up", "Move image &down"}));
-  QCOMPARE(captions(form.align_menu), (QStringList{"&Select alignment points", "&Find the other points", "Toggle point/extended Cursor",
-                                                   "Accept frame", "&Align images", "", "Snap to star"}));
+  QCOMPARE(captions(form.align_menu),
+           (QStringList{"&Select alignment points", "&Find the other points", "Toggle point/extended Cursor",
+                        "Accept frame", "&Align images", "", "Snap to star"}));
   QVERIFY(form.snap_to_star_item->isCheckable());
   QCOMPARE(captions(form.view_menu),
            (QStringList{"&Fit to window", "&Actual size", "Zoom &in", "Zoom &out"}));

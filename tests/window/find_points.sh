@@ -40,12 +40,12 @@ main=$(wait_for_window "Tovra Comparator. Version")
 sleep 0.5
 
 # Chooses the item with mnemonic $1 of the Align menu, which has no mnemonic of its own: the Edit
-# menu is opened and the next one along is taken.
+# menu is opened and the one two along (past View) is taken.
 align_menu() {
   xdotool windowfocus --sync "$main"
   xdotool key --window "$main" alt+e
   sleep 0.3
-  xdotool key Right
+  xdotool key Right Right
   sleep 0.3
   xdotool key "$1"
   sleep 0.5
