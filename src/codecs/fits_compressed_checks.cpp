@@ -173,15 +173,21 @@ extern "C" int uncompress2mem_from_mem(char* compressed, size_t compressed_size,
                                        int* status);
 
 thread_local size_t inflate_limit = 0;
+// The buffer that a refused request left behind: cfitsio overwrites its pointer to the buffer
+// with the null that refuses, so it is freed from here.
+thread_local void* refused_buffer = nullptr;
 
 void* grow_within_limit(void* buffer, size_t size) {
-  return size <= inflate_limit ? std::realloc(buffer, size) : nullptr;
+  if (size <= inflate_limit) return std::realloc(buffer, size);
+  refused_buffer = buffer;
+  return nullptr;
 }
 
 // The bytes that the gzip data `tile` inflates to, or -1 when they do not inflate or exceed
 // `most`.
 qint64 inflated_size(const char* tile, qint64 size, qint64 most) {
   inflate_limit = size_t(most);
+  refused_buffer = nullptr;
   size_t buffer_size = size_t(std::min<qint64>(most, 1 << 16)) + 1;
   char* buffer = static_cast<char*>(std::malloc(buffer_size));
   if (!buffer) return -1;
@@ -189,7 +195,7 @@ qint64 inflated_size(const char* tile, qint64 size, qint64 most) {
   int status = 0;
   uncompress2mem_from_mem(const_cast<char*>(tile), size_t(size), &buffer, &buffer_size, grow_within_limit,
                           &inflated, &status);
-  std::free(buffer);
+  std::free(buffer ? buffer : refused_buffer);
   fits_clear_errmsg();
   return status == 0 ? qint64(inflated) : -1;
 }
