@@ -80,7 +80,7 @@ void Ttovra_form::accept_frame(int x, int y) {
     follow_lost_target();
     return;
   }
-  StoredPoint point = canvas_to_point({x, y}, image_panel->size(), Image_canvas->picture().size());
+  StoredPoint point = canvas_to_point({x, y}, image_panel->size(), Image_canvas->picture_size());
   if (frame.cursor_mode == 2) {
     // The nudge is in picture pixels, so that the point is the frame's centre at any scale.
     point.x += frame.nudge_x;

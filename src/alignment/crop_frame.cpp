@@ -48,8 +48,8 @@ void Ttovra_form::draw_frame() {
 }
 
 void Ttovra_form::fit_frame(int& x, int& y) {
-  frame.shown_width = Image_canvas->picture().width();
-  frame.shown_height = Image_canvas->picture().height();
+  frame.shown_width = Image_canvas->picture_size().width();
+  frame.shown_height = Image_canvas->picture_size().height();
   // The same conversion as a stored point, so that the frame hangs centred on the mouse even on
   // a picture scaled down to fit.
   const QPoint at = canvas_to_picture({x, y}, image_panel->size(), {frame.shown_width, frame.shown_height});
@@ -70,8 +70,8 @@ void Ttovra_form::start_frame_editing() {
   show_image();
   frame.frame_top = Image_canvas->y();
   frame.frame_left = Image_canvas->x();
-  frame.frame_right = Image_canvas->picture().width() - 1;
-  frame.frame_bottom = Image_canvas->picture().height() - 1;
+  frame.frame_right = Image_canvas->picture_size().width() - 1;
+  frame.frame_bottom = Image_canvas->picture_size().height() - 1;
   frame.grabbed_edges = 0;
   frame.hover_edges = 0;
   frame.dragging = false;  // a drag left open by an earlier edit must not swallow the first click
@@ -125,7 +125,7 @@ void Ttovra_form::Image_canvasMouseMove(QPoint position) {
 // pixels would be a pixel or two under the mouse and the edges hard to take.
 int Ttovra_form::hover_tolerance() const {
   const int shown = Image_canvas->shown_rect().width();
-  const int width = Image_canvas->picture().width();
+  const int width = Image_canvas->picture_size().width();
   if (shown <= 0 || width <= shown) return edge_tolerance;
   return std::max(edge_tolerance, int(std::lround(double(edge_tolerance) * width / shown)));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Decoders for the picture kinds.  Each takes the file's bytes and returns an RGB32 or ARGB32
-// raster, or throws PictureError with a reason (the caller adds the file name).
+// Decoders for the picture kinds.  Each takes the file's bytes and returns a raster at the file's
+// own depth (see to_stored_format), or throws PictureError with a reason (the caller adds the file
+// name).
 
 #include <QByteArray>
 #include <QImage>
@@ -14,7 +15,8 @@ QImage decode_icon(const QByteArray& bytes);
 // The first image of `bytes` in Qt's image `format` ("png", "tiff") in the format it is stored
 // in, 16-bit and floating point formats included.
 QImage decode_as_stored(const QByteArray& bytes, const char* format);
-// `image` as the RGB32 or ARGB32 raster that pictures are shown from.
-QImage to_shown_format(QImage image);
+// `image` in the format a picture keeps its 8-bit samples in: Grayscale8 for a grey picture,
+// ARGB32 for one with transparency, RGB888 for any other.
+QImage to_stored_format(QImage image);
 
 }  // namespace tovra

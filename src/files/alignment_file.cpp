@@ -8,6 +8,7 @@
 
 #include "alignment/alignment_geometry.h"
 #include "files/file_names.h"
+#include "imageset/batch_loading.h"
 #include "imageset/paths.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
@@ -94,7 +95,8 @@ void Ttovra_form::read_file(const QString& file_name) {
       return;
     }
   }
-  if (count > 0) read_pictures(ini, dir, std::min(count, highest_picture_section(ini)));
+  // A cancelled reading keeps the images read so far, as a failure does, but tells nothing.
+  if (count > 0 && !read_pictures(ini, dir, std::min(count, highest_picture_section(ini)))) return;
   set.current_index = set.image_count - 1;
   show_image();
   // Remembered as a full path, so that it still holds when the current directory changes.
@@ -102,8 +104,10 @@ void Ttovra_form::read_file(const QString& file_name) {
 }
 
 // Replaces the set by the images of sections pic_1 to pic_<last>, cutting each marked one at
-// once.  A failure to load an image ends the reading there, keeping the images read before.
-void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, int last) {
+// once.  The images are decoded in parallel and added in the file's order.  A failure to load an
+// image ends the reading there, keeping the images read before; so does a cancel, which returns
+// false.
+bool Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, int last) {
   delete_images(true);
   set.clear_aligned();
   capture.target_picture = nullptr;
@@ -111,11 +115,16 @@ void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
   set.current_picture = nullptr;
   // Extents read from a file may be anything: their sums are clamped rather than left to overflow.
   crop.target_rect = target_rect_for({crop.crop_left, crop.crop_right, crop.crop_top, crop.crop_base});
+  QStringList sections, paths;
   for (int n = 1; n <= last; ++n) {
-    const QString section = picture_section(n);
-    const QString name = ini.read_string(section, "name", {});
+    const QString name = ini.read_string(picture_section(n), "name", {});
     if (name.isEmpty()) continue;
-    load_image(dir + name);
+    sections << picture_section(n);
+    paths << image_path_for_name(dir, name);
+  }
+  return load_in_order(this, paths, [&](int i, std::unique_ptr<tovra::Picture> picture) {
+    append_picture(paths[i], std::move(picture));
+    const QString& section = sections[i];
     t_picture* record = set.current_picture;
     record->aligned = ini.read_bool(section, "aligned", false);
     if (record->aligned) {
@@ -129,7 +138,7 @@ void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
       record->x = 0;
       record->y = 0;
     }
-  }
+  });
 }
 
 void Ttovra_form::write_buttonClick() {
@@ -157,7 +166,7 @@ void Ttovra_form::write_buttonClick() {
   int n = 0;
   for (const t_picture* record = set.first_picture; record; record = record->next) {
     const QString section = picture_section(++n);
-    ini.write_string(section, "name", record->name);
+    ini.write_string(section, "name", stored_image_name(set.image_dir, record->dir, record->name));
     ini.write_bool(section, "aligned", record->aligned);
     if (!record->aligned) continue;
     ini.write_integer(section, "x", record->x);

@@ -1,6 +1,7 @@
 // Opening image files and appending them to the set.
 
 #include "codecs/picture_codec.h"
+#include "imageset/batch_loading.h"
 #include "imageset/paths.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
@@ -33,14 +34,21 @@ void Ttovra_form::add_buttonClick() {
   request.preview = true;
   const QStringList files = tovra::dialogs().open_files(this, request);
   if (files.isEmpty()) return;
-  for (const QString& path : files) load_image(path);
+  // A cancelled load keeps what it loaded, as a failure does, but tells nothing.
+  if (!load_in_order(this, files, [&](int i, std::unique_ptr<tovra::Picture> picture) {
+        append_picture(files[i], std::move(picture));
+      }))
+    return;
   set.current_index = set.image_count - 1;
   show_image();
   places.load_path = extract_dir(files.first());
 }
 
 void Ttovra_form::load_image(const QString& path) {
-  auto picture = std::make_unique<tovra::Picture>(tovra::load_picture(path));
+  append_picture(path, std::make_unique<tovra::Picture>(tovra::load_picture(path)));
+}
+
+void Ttovra_form::append_picture(const QString& path, std::unique_ptr<tovra::Picture> picture) {
   const SplitPath parts = split_image_path(path);
   set.image_dir = parts.dir;
   t_picture* last = set.first_picture;
@@ -48,6 +56,7 @@ void Ttovra_form::load_image(const QString& path) {
   auto* record = new t_picture(last, std::move(picture));
   set.current_picture = record;
   record->name = parts.name;
+  record->dir = parts.dir;
   if (!set.first_picture) set.first_picture = record;
   image_list_box->add_object(parts.name, record);
   ++set.image_count;

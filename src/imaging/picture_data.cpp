@@ -15,7 +15,7 @@ int sample_bytes(SampleType type) {
 
 void PictureData::allocate() {
   check_picture_size(width, height);
-  offset = 0;
+  offset = stride = 0;
   big_endian = bottom_up = false;
   try {
     storage = QByteArray(qsizetype(sample_count() * sample_bytes(type)), Qt::Uninitialized);
@@ -76,11 +76,21 @@ std::unique_ptr<PictureData> cut_data(const PictureData& data, const QRect& area
   cut->fits.cut = true;
   cut->fits.origin_x += area.left();
   cut->fits.origin_y += qint64(data.height) - (qint64(area.top()) + area.height());
-  cut->allocate();
-  cut->big_endian = data.big_endian;  // rows are copied as they are stored
 
   const QRect inside = area & QRect(0, 0, data.width, data.height);
   const int bytes = sample_bytes(data.type) * data.channels;
+  if (inside == area && 2 * qint64(area.width()) * area.height() >= qint64(data.width) * data.height) {
+    cut->storage = data.storage;
+    cut->big_endian = data.big_endian;
+    cut->bottom_up = data.bottom_up;
+    cut->stride = data.row_stride();
+    const qint64 first_stored_row =
+        data.bottom_up ? qint64(data.height) - area.top() - area.height() : qint64(area.top());
+    cut->offset = data.offset + first_stored_row * cut->stride + qint64(area.left()) * bytes;
+    return cut;
+  }
+  cut->allocate();
+  cut->big_endian = data.big_endian;  // rows are copied as they are stored
   if (inside != area) {
     with_samples(data, [&](auto access) {
       using Access = decltype(access);

@@ -28,6 +28,7 @@ class t_picture;
 
 namespace tovra {
 class HelpViewer;
+class Picture;
 class ImageCanvas;
 class IniFile;
 class ImageListBox;
@@ -154,6 +155,8 @@ class Ttovra_form : public QMainWindow {
   void image_list_boxClick();
   void add_buttonClick();
   void load_image(const QString& path);
+  // The part of load_image after the file is decoded: appends the record of `picture`.
+  void append_picture(const QString& path, std::unique_ptr<tovra::Picture> picture);
 
   // Editing the list (imageset/editing.cpp).
   void delete_images(bool all);
@@ -208,7 +211,7 @@ class Ttovra_form : public QMainWindow {
   void write_buttonClick();
   void read_file(const QString& file_name);
   void export_buttonClick();
-  void read_pictures(const tovra::IniFile& ini, const QString& dir, int last);
+  bool read_pictures(const tovra::IniFile& ini, const QString& dir, int last);  // false when cancelled
 
   // The record of list entry `index`.
   t_picture* record_at(int index) const;

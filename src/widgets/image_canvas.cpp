@@ -19,59 +19,83 @@ ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
 }
 
 void ImageCanvas::set_picture(const QImage& picture) {
-  picture_ = picture;  // shared until drawn on, so showing a picture copies no pixels
+  show_picture(Picture(PictureKind::bitmap, picture));
+}
+
+void ImageCanvas::show_picture(const Picture& picture) {
+  shown_ = picture;  // shared, so showing a picture copies no pixels
+  picture_ = QImage();
+  drawn_ = false;
   ++serial_;
-  given_key_ = picture_.cacheKey();
-  rebuild_scaled(true);
+  // Scaled when next painted, so that a picture replaced before any paint costs nothing.
+  scaled_stale_ = true;
   update();
 }
 
+const QImage& ImageCanvas::picture() const {
+  if (picture_.isNull() && !shown_.is_empty()) picture_ = shown_.raster();
+  return picture_;
+}
+
 void ImageCanvas::picture_changed() {
-  rebuild_scaled(false);
+  drawn_ = true;
+  rebuild_scaled();
   update();
 }
 
 QRect ImageCanvas::shown_rect() const {
-  return fit_and_centre(picture_.size(), size());
+  return fit_and_centre(picture_size(), size());
 }
 
-// A picture as it was given is scaled through the cache (`reuse`); one that has been drawn on is
-// scaled afresh and not kept, since no other showing will ask for it.
-void ImageCanvas::rebuild_scaled(bool reuse) {
+// A picture as it was given is scaled through the cache; one that has been drawn on is scaled
+// afresh and not kept, since no other showing will ask for it.
+void ImageCanvas::rebuild_scaled() {
+  scaled_stale_ = false;
   const QRect shown = shown_rect();
-  if (picture_.isNull() || shown.isEmpty() || shown.size() == picture_.size()) {
+  if (shown_.is_empty() || shown.isEmpty() || shown.size() == picture_size()) {
     scaled_ = QImage();
     return;
   }
-  scaled_ = reuse && picture_.cacheKey() == given_key_ ? display_cache_.scaled(picture_, shown.size())
-                                                       : display_copy(picture_, shown.size());
+  scaled_ = drawn_ ? display_copy(picture_, shown.size()) : display_cache_.scaled(shown_, shown.size());
+}
+
+void ImageCanvas::ensure_scaled() {
+  if (scaled_stale_) rebuild_scaled();
 }
 
 void ImageCanvas::paintEvent(QPaintEvent* event) {
+  ensure_scaled();
   QPainter painter(this);
-  const QRect shown = picture_.isNull() ? QRect() : shown_rect();
+  const QRect shown = shown_.is_empty() ? QRect() : shown_rect();
   const QRegion background = QRegion(event->rect()) - shown;
   for (const QRect& part : background) painter.fillRect(part, palette().window());
   if (shown.isEmpty()) return;
-  painter.drawImage(shown.topLeft(), scaled_.isNull() ? picture_ : scaled_);
+  painter.drawImage(shown.topLeft(), scaled_.isNull() ? picture() : scaled_);
 }
 
 void ImageCanvas::resizeEvent(QResizeEvent*) {
   // Copies made for the old size are of no more use.
   display_cache_.clear();
-  rebuild_scaled(true);
+  scaled_stale_ = true;
 }
 
 namespace {
 
 // Inverts every other pixel of the one-pixel-wide strip `strip` (clipped to the image), choosing
-// the pixels by the parity of their coordinates so that a second call restores them.
+// the pixels by the parity of their coordinates so that a second call restores them.  The image
+// is Grayscale8, RGB888 or a 32-bit format (whose alpha stays).
 void invert_dotted(QImage& image, QRect strip) {
   strip &= image.rect();
+  const int depth = image.depth() / 8;
   for (int y = strip.top(); y <= strip.bottom(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = strip.left(); x <= strip.right(); ++x)
-      if (((x + y) & 1) == 0) line[x] ^= 0x00ffffff;
+    uchar* line = image.scanLine(y);
+    for (int x = strip.left(); x <= strip.right(); ++x) {
+      if (((x + y) & 1) != 0) continue;
+      if (depth == 4)
+        reinterpret_cast<QRgb*>(line)[x] ^= 0x00ffffff;
+      else
+        for (int b = 0; b < depth; ++b) line[x * depth + b] ^= 0xff;
+    }
   }
 }
 
@@ -90,9 +114,9 @@ std::array<QRect, 4> focus_sides(int left, int top, int right, int bottom) {
 
 QRect ImageCanvas::to_canvas(QRect picture_rect) const {
   const QRect shown = shown_rect();
-  if (picture_.isNull() || shown.isEmpty()) return {};
-  const double sx = double(shown.width()) / picture_.width();
-  const double sy = double(shown.height()) / picture_.height();
+  if (shown_.is_empty() || shown.isEmpty()) return {};
+  const double sx = double(shown.width()) / shown_.width();
+  const double sy = double(shown.height()) / shown_.height();
   return QRect(
       QPoint(shown.left() + int(picture_rect.left() * sx), shown.top() + int(picture_rect.top() * sy)),
       QPoint(shown.left() + int((picture_rect.right() + 1) * sx),
@@ -100,7 +124,8 @@ QRect ImageCanvas::to_canvas(QRect picture_rect) const {
 }
 
 void ImageCanvas::invert_focus_rect(int left, int top, int right, int bottom) {
-  if (picture_.isNull()) return;
+  if (shown_.is_empty()) return;
+  ensure_scaled();
   take_own_copy();
   for (const QRect& side : focus_sides(left, top, right, bottom)) {
     if (side.isEmpty()) continue;
@@ -118,6 +143,12 @@ void ImageCanvas::invert_focus_rect(int left, int top, int right, int bottom) {
 }
 
 void ImageCanvas::take_own_copy() {
+  drawn_ = true;
+  picture();
+  const QImage::Format format = picture_.format();
+  if (format != QImage::Format_Grayscale8 && format != QImage::Format_RGB888 && picture_.depth() != 32)
+    picture_ =
+        picture_.convertToFormat(picture_.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (picture_.isDetached()) return;
   // The first drawing on a shown picture copies it, since the record's picture must not change.
   // The copy goes into fresh large-raster memory: Qt's own copy of a camera-sized picture spends

@@ -1,0 +1,20 @@
+#pragma once
+// Loading several image files for the set: decoded on every core, added in the files' order, with a
+// progress box when the load takes a while.
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "imaging/picture.h"
+
+class QWidget;
+
+// Reads the files of `paths` in parallel and hands the picture of file i to `use(i, picture)` on
+// this thread, strictly in the order of `paths`.  A load that lasts more than about half a second
+// shows a progress box ("Loading 7 of 40: name") parented to `parent`, and the window keeps
+// painting meanwhile.  A file that cannot be loaded ends the load once the files before it have
+// been used: its failure is thrown, and nothing after it is used.  Returns false when the user
+// cancels: the files used so far stay used.
+bool load_in_order(QWidget* parent, const QStringList& paths,
+                   const std::function<void(int, std::unique_ptr<tovra::Picture>)>& use);
