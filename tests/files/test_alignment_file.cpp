@@ -98,8 +98,8 @@ class AlignmentFileTest : public QObject {
   void windows_file_with_crlf_finds_images_beside_it();
   void moved_set_named_relatively_on_the_command_line();
   void set_from_two_folders_moved_with_them_reopens();
-  void stored_image_name_data();
-  void stored_image_name();
+  void image_names_relative_to_path_data();
+  void image_names_relative_to_path();
   void cancelled_reading_keeps_what_was_read();
   void rebuilt_directory_data();
   void rebuilt_directory();
@@ -256,14 +256,9 @@ void AlignmentFileTest::set_from_two_folders_moved_with_them_reopens() {
     QCOMPARE(dialogs.messages.size(), 0);
   }
   QByteArray text = read_all(night2 + "set.tvr");
-  QVERIFY2(text.contains("path=" + night2.toUtf8() + "
-"), text.constData());
-  QVERIFY2(text.contains("name=../night1/a.bmp
-") && text.contains("name=b.bmp
-"), text.constData());
-  write_text(night2 + "set.tvr", text.replace("count=2", "count=3") + "[pic_3]
-name=" + far.toUtf8() + "
-");
+  QVERIFY2(text.contains("path=" + night2.toUtf8() + "\n"), text.constData());
+  QVERIFY2(text.contains("name=../night1/a.bmp\n") && text.contains("name=b.bmp\n"), text.constData());
+  write_text(night2 + "set.tvr", text.replace("count=2", "count=3") + "[pic_3]\nname=" + far.toUtf8() + "\n");
   QVERIFY(QDir(home.path()).rename("sky", "moved"));
 
   ScriptedDialogs dialogs;
@@ -278,7 +273,7 @@ name=" + far.toUtf8() + "
   QCOMPARE(form.set.current_index, 2);
 }
 
-void AlignmentFileTest::stored_image_name_data() {
+void AlignmentFileTest::image_names_relative_to_path_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("image_dir");
   QTest::addColumn<QString>("stored");
@@ -302,7 +297,7 @@ void AlignmentFileTest::stored_image_name_data() {
                                         << "m31.fits";
 }
 
-void AlignmentFileTest::stored_image_name() {
+void AlignmentFileTest::image_names_relative_to_path() {
   QFETCH(QString, path);
   QFETCH(QString, image_dir);
   QFETCH(QString, stored);
