@@ -142,6 +142,13 @@ bool run(const QString& program, const QStringList& arguments, QByteArray* outpu
   return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// How many XPA servers answer to `name` (xpaaccess's exit status is that count, not success).
+int xpa_servers(const QString& name) {
+  QByteArray answer;
+  run("xpaaccess", {"-n", name}, &answer);
+  return answer.trimmed().toInt();
+}
+
 Load run_ds9(const QStringList& files, int round) {
   const QString name = QString("tovrabench%1r%2").arg(QCoreApplication::applicationPid()).arg(round);
   QProcess ds9;
@@ -149,8 +156,7 @@ Load run_ds9(const QStringList& files, int round) {
   if (!ds9.waitForStarted(30000)) return {};
   bool ready = false;
   for (int i = 0; i < 600 && !ready; ++i) {
-    QByteArray answer;
-    ready = run("xpaaccess", {"-n", name}, &answer) && answer.trimmed().toInt() > 0;
+    ready = xpa_servers(name) > 0;
     if (!ready) QThread::msleep(100);
   }
   Load load;
@@ -279,11 +285,13 @@ int main(int argc, char** argv) {
     std::printf("Xvfb could not be started\n");
     return 1;
   }
-  {
+  // "fits" or "jpeg" runs one of the two comparisons alone.
+  const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  if (only != "jpeg") {
     QTemporaryDir dir;
     fits_side_by_side(dir);
   }
-  {
+  if (only != "fits") {
     QTemporaryDir dir;
     jpegs_against_djpeg(dir);
   }

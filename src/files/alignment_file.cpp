@@ -16,6 +16,7 @@
 #include "platform/ini_file.h"
 #include "widgets/application.h"
 #include "widgets/dialogs.h"
+#include "widgets/image_canvas.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ bool Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
     sections << picture_section(n);
     paths << image_path_for_name(dir, name);
   }
-  return load_in_order(this, paths, [&](int i, std::unique_ptr<tovra::Picture> picture) {
+  return load_in_order(this, Image_canvas, paths, [&](int i, std::unique_ptr<tovra::Picture> picture) {
     append_picture(paths[i], std::move(picture));
     const QString& section = sections[i];
     t_picture* record = set.current_picture;

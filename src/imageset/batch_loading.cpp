@@ -1,6 +1,7 @@
 #include "imageset/batch_loading.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 #include "codecs/picture_batch.h"
 #include "widgets/dialogs.h"
@@ -11,11 +12,29 @@ namespace {
 // is looked at.
 constexpr int wait_slice_ms = 25;
 
+// While it lives, `widget` is not painted anew: the window system shows what it showed last.
+class HeldPaint {
+ public:
+  explicit HeldPaint(QWidget* widget) : widget_(widget), was_enabled_(widget && widget->updatesEnabled()) {
+    if (was_enabled_) widget_->setUpdatesEnabled(false);
+  }
+  ~HeldPaint() {
+    if (was_enabled_) widget_->setUpdatesEnabled(true);
+  }
+  HeldPaint(const HeldPaint&) = delete;
+  HeldPaint& operator=(const HeldPaint&) = delete;
+
+ private:
+  QWidget* widget_;
+  bool was_enabled_;
+};
+
 }  // namespace
 
-bool load_in_order(QWidget* parent, const QStringList& paths,
+bool load_in_order(QWidget* parent, QWidget* held, const QStringList& paths,
                    const std::function<void(int, std::unique_ptr<tovra::Picture>)>& use) {
   if (paths.isEmpty()) return true;
+  const HeldPaint hold(held);
   tovra::PictureBatch batch(paths);
   const std::unique_ptr<tovra::Progress> progress =
       tovra::dialogs().progress(parent, "Loading images", batch.size());

@@ -15,6 +15,8 @@ class QWidget;
 // shows a progress box ("Loading 7 of 40: name") parented to `parent`, and the window keeps
 // painting meanwhile.  A file that cannot be loaded ends the load once the files before it have
 // been used: its failure is thrown, and nothing after it is used.  Returns false when the user
-// cancels: the files used so far stay used.
-bool load_in_order(QWidget* parent, const QStringList& paths,
+// cancels: the files used so far stay used.  `held` (the canvas) keeps showing what it showed
+// until the load ends, so that no picture of the load is scaled for the display only to be
+// replaced by the next.
+bool load_in_order(QWidget* parent, QWidget* held, const QStringList& paths,
                    const std::function<void(int, std::unique_ptr<tovra::Picture>)>& use);

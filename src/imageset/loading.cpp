@@ -7,6 +7,7 @@
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
 #include "widgets/dialogs.h"
+#include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
 
 namespace {
@@ -35,7 +36,7 @@ void Ttovra_form::add_buttonClick() {
   const QStringList files = tovra::dialogs().open_files(this, request);
   if (files.isEmpty()) return;
   // A cancelled load keeps what it loaded, as a failure does, but tells nothing.
-  if (!load_in_order(this, files, [&](int i, std::unique_ptr<tovra::Picture> picture) {
+  if (!load_in_order(this, Image_canvas, files, [&](int i, std::unique_ptr<tovra::Picture> picture) {
         append_picture(files[i], std::move(picture));
       }))
     return;
