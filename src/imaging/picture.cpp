@@ -24,16 +24,21 @@ Picture::Picture(PictureKind kind, std::shared_ptr<const PictureData> data, QByt
     : kind_(kind),
       original_(std::move(original)),
       data_(std::move(data)),
-      stretch_(auto_stretch(*data_)),
+      stretch_(std::make_shared<std::optional<Stretch>>(auto_stretch(*data_))),
       data_key_(new_data_key()) {}
 
+const Stretch& Picture::stretch() const {
+  if (!*stretch_) *stretch_ = auto_stretch(*data_);
+  return **stretch_;
+}
+
 QImage Picture::raster() const {
-  return data_ ? render_stretched(*data_, stretch_) : samples_;
+  return data_ ? render_stretched(*data_, stretch()) : samples_;
 }
 
 QImage Picture::scaled(QSize size) const {
   if (!data_) return smooth_scaled(samples_, size);
-  if (size.width() <= width() && size.height() <= height()) return render_stretched(*data_, stretch_, size);
+  if (size.width() <= width() && size.height() <= height()) return render_stretched(*data_, stretch(), size);
   return smooth_scaled(raster(), size);
 }
 
@@ -54,6 +59,7 @@ void Picture::assign_raster(QImage raster) {
   kind_ = PictureKind::bitmap;
   original_.clear();
   data_.reset();
+  stretch_.reset();
   owner_.reset();
 }
 
@@ -62,7 +68,7 @@ void Picture::cut_data(const QRect& area) {
   check_picture_size(area.width(), area.height());
   std::shared_ptr<const PictureData> cut = tovra::cut_data(*data_, area);
   const bool shares = cut->storage.constData() == data_->storage.constData();
-  stretch_ = auto_stretch(*cut);
+  stretch_ = std::make_shared<std::optional<Stretch>>();
   data_ = std::move(cut);
   data_key_ = new_data_key();
   original_.clear();

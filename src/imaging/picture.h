@@ -16,6 +16,7 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "imaging/picture_data.h"
 #include "imaging/picture_limits.h"
@@ -64,8 +65,9 @@ class Picture {
 
   // Cuts a picture that holds linear data: its data becomes the `area` of the former data
   // (pixels outside it hold no data and show black), and the stretch is computed anew from the
-  // cut.  The kind stays, so that the cut is saved in the file's own format; the original bytes
-  // are forgotten.  Throws PictureError for an area beyond the size limits.
+  // cut when it is first shown.  The kind stays, so that the cut is saved in the file's own
+  // format; the original bytes are forgotten.  Throws PictureError for an area beyond the size
+  // limits.
   void cut_data(const QRect& area);
 
   // Keeps `owner` alive with the picture: the memory that its original bytes and data view (a
@@ -73,11 +75,15 @@ class Picture {
   void keep(std::shared_ptr<const void> owner) { owner_ = std::move(owner); }
 
  private:
+  const Stretch& stretch() const;
+
   PictureKind kind_ = PictureKind::none;
   QImage samples_;
   QByteArray original_;
   std::shared_ptr<const PictureData> data_;
-  Stretch stretch_;
+  // The stretch of the data, shared by the copies of the picture; computed when the picture is
+  // made, or for a cut when it is first needed (aligning a set then costs no pass over its data).
+  std::shared_ptr<std::optional<Stretch>> stretch_;
   qint64 data_key_ = 0;
   std::shared_ptr<const void> owner_;
 };
