@@ -21,12 +21,12 @@ class ImageCanvas : public QWidget {
   explicit ImageCanvas(QWidget* parent = nullptr);
 
   // Gives the canvas a copy of `picture` and repaints.  Anything drawn on the old copy is gone.
-  void set_picture(const QImage& picture);
   void show_picture(const Picture& picture);
+  void set_picture(const QImage& picture);  // a raster shown as a picture of its own pixels
   // The canvas's own copy at the picture's own size, made when first asked for.
   const QImage& picture() const;
   QSize picture_size() const { return shown_.size(); }
-  // Changes with every set_picture, so that a drawing made on one copy is not mistaken for a
+  // Changes with every picture given, so that a drawing made on one copy is not mistaken for a
   // drawing on the next, even when the same picture is shown again.
   quint64 picture_serial() const { return serial_; }
   // The copy as a drawing surface; call picture_changed() after drawing on it.
