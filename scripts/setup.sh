@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
-  libturbojpeg0-dev libsimpleini-dev libjpeg-turbo-progs libcfitsio-dev
+  libturbojpeg0-dev libsimpleini-dev libjpeg-turbo-progs libcfitsio-dev libexiv2-dev libgif-dev
   libfontconfig-dev libfreetype-dev fonts-urw-base35
   xvfb xauth xdotool imagemagick x11-utils
   xdg-utils
+  desktop-file-utils appstream shared-mime-info man-db
   clang libclang-rt-14-dev clang-format ccache
 )
 

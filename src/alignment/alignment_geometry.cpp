@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstring>
 
 #include "imaging/picture.h"
@@ -10,32 +9,13 @@
 
 namespace {
 
-// Rounds toward zero, holding values beyond the integer range at its ends (a picture far larger
-// than the panel, or a degenerate panel, must not overflow).
-int trunc_to_int(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= double(INT_MAX)) return INT_MAX;
-  if (value <= double(INT_MIN)) return INT_MIN;
-  return int(value);
-}
-
 int clamp_to_int(qint64 value) {
   return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
 }
 
-struct AxisPoint {
-  int value, offset;
-};
-
-// One axis of the conversion: `at` on a panel of `panel` pixels for a picture of `size` pixels;
-// the other axis's panel and picture sizes give the margin of a scaled picture.
-AxisPoint convert_axis(int at, int panel, int size, int other_panel, int other_size) {
-  if (size < panel) return {at, (panel - size) / 2};
-  if (size == panel) return {at, 0};
-  int margin = 0;
-  if (other_size > other_panel)
-    margin = trunc_to_int((panel - (double(size) / other_size) * other_panel) / 2);
-  return {trunc_to_int(size * ((at - double(margin)) / (panel - 2.0 * margin))), 0};
+// The offset of one axis: the picture's margin where it is shown whole at its own size.
+int axis_offset(int placed_start, int placed_length, int picture_length, int canvas_length) {
+  return placed_length == picture_length && placed_length <= canvas_length ? placed_start : 0;
 }
 
 // A cut that keeps most of its source shares the source's pixels instead of copying them: a
@@ -65,15 +45,21 @@ QImage cuttable(const QImage& source) {
 
 }  // namespace
 
-StoredPoint canvas_to_point(QPoint at, QSize panel, QSize picture) {
-  const AxisPoint x = convert_axis(at.x(), panel.width(), picture.width(), panel.height(), picture.height());
-  const AxisPoint y = convert_axis(at.y(), panel.height(), picture.height(), panel.width(), picture.width());
-  return {x.value, y.value, x.offset, y.offset};
+StoredPoint stored_point(QPoint pixel, const tovra::CanvasView& view) {
+  const int left =
+      axis_offset(view.placed.left(), view.placed.width(), view.picture.width(), view.canvas.width());
+  const int top =
+      axis_offset(view.placed.top(), view.placed.height(), view.picture.height(), view.canvas.height());
+  return {clamp_to_int(qint64(pixel.x()) + left), clamp_to_int(qint64(pixel.y()) + top), left, top};
 }
 
-QPoint canvas_to_picture(QPoint at, QSize panel, QSize picture) {
-  const StoredPoint p = canvas_to_point(at, panel, picture);
-  return {clamp_to_int(qint64(p.x) - p.offset_left), clamp_to_int(qint64(p.y) - p.offset_top)};
+StoredPoint canvas_to_point(QPoint at, const tovra::CanvasView& view) {
+  return stored_point(tovra::picture_pixel_at(view, at), view);
+}
+
+double snap_radius(double scale) {
+  constexpr double picture_pixels = 5, screen_pixels = 6;
+  return scale > 0 ? std::max(picture_pixels, screen_pixels / scale) : picture_pixels;
 }
 
 CropExtents crop_extents(const std::vector<ChainEntry>& chain) {
@@ -103,7 +89,8 @@ QImage cut_picture(const QImage& source, const EdgeRect& source_rect, const Edge
   const qint64 width = qint64(target_rect.right) - target_rect.left;
   const qint64 height = qint64(target_rect.bottom) - target_rect.top;
   if (width <= 0 || height <= 0) return {};
-  if (width * height > tovra::max_picture_pixels)
+  if (width > tovra::max_picture_side || height > tovra::max_picture_side ||
+      width * height > tovra::max_picture_pixels)
     throw tovra::PictureError(QString("A cut of %1 x %2 pixels is larger than any picture can be")
                                   .arg(width)
                                   .arg(height)

@@ -1,10 +1,11 @@
 // JPEG decoding through the TurboJPEG API of libjpeg-turbo.
 
+#include "codecs/jpeg_decoder.h"
+
 #include <turbojpeg.h>
 
 #include <memory>
 
-#include "codecs/picture_decoders.h"
 #include "imaging/picture_limits.h"
 #include "imaging/raster_memory.h"
 

@@ -5,8 +5,9 @@
 #include "codecs/deep_images.h"
 #include "codecs/file_bytes.h"
 #include "codecs/fits_codec.h"
+#include "codecs/jpeg_decoder.h"
 #include "codecs/metafile/metafile_decoders.h"
-#include "codecs/picture_decoders.h"
+#include "codecs/raster/raster_decoders.h"
 
 namespace tovra {
 

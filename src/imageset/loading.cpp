@@ -33,11 +33,16 @@ void Ttovra_form::add_buttonClick() {
   request.filter = picture_filter;
   request.multiple = true;
   request.preview = true;
-  const QStringList files = tovra::dialogs().open_files(this, request);
-  if (files.isEmpty()) return;
-  // A cancelled load keeps what it loaded, as a failure does, but tells nothing.
+  open_image_files(tovra::dialogs().open_files(this, request));
+}
+
+// Loads `files` in their order, shows the last and remembers the folder of the first, as a choice
+// in the open dialog does (and a drop on the window).  Nothing happens while playback runs.  A
+// cancelled load keeps what it loaded, as a failure does, but tells nothing.
+void Ttovra_form::open_image_files(const QStringList& files) {
+  if (playback.slide_show || files.isEmpty()) return;
   if (!load_in_order(this, Image_canvas, files, [&](int i, std::unique_ptr<tovra::Picture> picture) {
-        append_picture(files[i], std::move(picture));
+        append_image(files[i], std::move(picture));
       }))
     return;
   set.current_index = set.image_count - 1;
@@ -46,10 +51,10 @@ void Ttovra_form::add_buttonClick() {
 }
 
 void Ttovra_form::load_image(const QString& path) {
-  append_picture(path, std::make_unique<tovra::Picture>(tovra::load_picture(path)));
+  append_image(path, std::make_unique<tovra::Picture>(tovra::load_picture(path)));
 }
 
-void Ttovra_form::append_picture(const QString& path, std::unique_ptr<tovra::Picture> picture) {
+void Ttovra_form::append_image(const QString& path, std::unique_ptr<tovra::Picture> picture) {
   const SplitPath parts = split_image_path(path);
   set.image_dir = parts.dir;
   t_picture* last = set.first_picture;

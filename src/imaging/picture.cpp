@@ -63,9 +63,8 @@ void Picture::assign_raster(QImage raster) {
   owner_.reset();
 }
 
-void Picture::cut_data(const QRect& area) {
+void Picture::cut_data(const CutArea& area) {
   if (!data_) throw PictureError("the picture holds no data to cut");
-  check_picture_size(area.width(), area.height());
   std::shared_ptr<const PictureData> cut = tovra::cut_data(*data_, area);
   const bool shares = cut->storage.constData() == data_->storage.constData();
   stretch_ = std::make_shared<std::optional<Stretch>>();

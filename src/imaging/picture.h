@@ -68,7 +68,8 @@ class Picture {
   // cut when it is first shown.  The kind stays, so that the cut is saved in the file's own
   // format; the original bytes are forgotten.  Throws PictureError for an area beyond the size
   // limits.
-  void cut_data(const QRect& area);
+  void cut_data(const CutArea& area);
+  void cut_data(const QRect& area) { cut_data(CutArea{area.x(), area.y(), area.width(), area.height()}); }
 
   // Keeps `owner` alive with the picture: the memory that its original bytes and data view (a
   // mapped file).  Dropped once neither views it any more.

@@ -126,12 +126,19 @@ decltype(auto) with_samples(const PictureData& data, F&& f) {
   });
 }
 
+// A rectangle of picture pixels by its left and top edges and its size, in 64 bits: the cut
+// around a point far outside its picture lies near the ends of the integer range, where QRect's
+// own arithmetic overflows.
+struct CutArea {
+  qint64 left = 0, top = 0, width = 0, height = 0;
+};
+
 // A new picture data of `area`'s size whose pixel (i, j) is `data`'s pixel (area.left + i,
 // area.top + j); pixels outside `data` hold no data (NaN for floating point, else the least value
-// of `data`, so they show black).  Keeps the header, recording the cut.  `area` must be non-empty
-// and within the picture size limits.  A cut that lies inside `data` and keeps at least half of it
-// shares `data`'s samples instead of copying them (fresh memory costs more than the samples it
-// would spare).
-std::unique_ptr<PictureData> cut_data(const PictureData& data, const QRect& area);
+// of `data`, so they show black).  Keeps the header, recording the cut.  Throws PictureError for
+// an area beyond the picture size limits.  A cut that lies inside `data` and keeps at least half
+// of it shares `data`'s samples instead of copying them (fresh memory costs more than the samples
+// it would spare).
+std::unique_ptr<PictureData> cut_data(const PictureData& data, const CutArea& area);
 
 }  // namespace tovra

@@ -20,10 +20,14 @@ double midtone_transfer(double midtone, double x) {
   return (midtone - 1) * x / ((2 * midtone - 1) * x - midtone);
 }
 
-double Stretch::shown(double physical) const {
-  if (std::isnan(physical)) return 0;
-  const double x = (physical - low) / (high - low);
-  if (x <= shadows) return 0;
+double Stretch::normalised(double stored) const {
+  const long double range = static_cast<long double>(high) - low;
+  if (range == 0) return 0;
+  return double((static_cast<long double>(stored) - low) / range);
+}
+
+double Stretch::brightness(double x) const {
+  if (!(x > shadows)) return 0;
   return midtone_transfer(midtone, (x - shadows) / (1 - shadows));
 }
 
@@ -116,20 +120,16 @@ Stretch auto_stretch(const PictureData& data) {
     Stretch stretch;
     Measures<T> m = measure<Access>(data);
     if (!m.any || m.sample.empty()) return stretch;
-    const T lo_stored = m.lo, hi_stored = m.hi;
     std::vector<double>& sample = m.sample;
-
-    const double a = double(lo_stored) * data.bscale + data.bzero;
-    const double b = double(hi_stored) * data.bscale + data.bzero;
-    stretch.low = std::min(a, b);
-    stretch.high = std::max(a, b);
-    if (!(stretch.high > stretch.low)) stretch.high = stretch.low + 1;  // a flat picture shows black
-    const double range = stretch.high - stretch.low;
+    const bool inverted = data.bscale < 0;
+    stretch.low = double(inverted ? m.hi : m.lo);
+    stretch.high = double(inverted ? m.lo : m.hi);
+    const long double range = std::abs(static_cast<long double>(stretch.high) - stretch.low);
 
     const double median_stored = median_of(sample);
     for (double& v : sample) v = std::abs(v - median_stored);
-    const double mad = median_of(sample) * std::abs(data.bscale) * 1.4826 / range;
-    const double median = (median_stored * data.bscale + data.bzero - stretch.low) / range;
+    const double mad = range == 0 ? 0.0 : double(median_of(sample) * 1.4826L / range);
+    const double median = stretch.normalised(median_stored);
 
     stretch.shadows = std::clamp(median + stretch_shadow_clip * mad, 0.0, 1.0 - 1e-6);
     const double background = (median - stretch.shadows) / (1 - stretch.shadows);
@@ -159,22 +159,27 @@ std::vector<uchar> pattern_table(const PictureData& data, const Stretch& stretch
     std::memcpy(bytes, &native, sizeof(T));
     const T stored = Access::load(bytes, 0);
     if (!is_sample(data, stored)) continue;
-    table[size_t(pattern)] =
-        uchar(std::lround(stretch.shown(double(stored) * data.bscale + data.bzero) * 255));
+    table[size_t(pattern)] = uchar(std::lround(stretch.shown(double(stored)) * 255));
   }
   return table;
 }
 
-// For wider and floating point samples: a table from the normalised value (physical - low) /
-// (high - low), in steps of 2^-18, to its shown grey.
+// For wider and floating point samples: a table from the normalised value, in steps of 2^-18,
+// to its shown grey.
 constexpr int normalised_steps = 1 << 18;
 
 std::vector<uchar> normalised_table(const Stretch& stretch) {
   std::vector<uchar> table(normalised_steps + 1);
   for (int i = 0; i <= normalised_steps; ++i)
-    table[i] = uchar(std::lround(
-        stretch.shown(stretch.low + (stretch.high - stretch.low) * double(i) / normalised_steps) * 255));
+    table[i] = uchar(std::lround(stretch.brightness(double(i) / normalised_steps) * 255));
   return table;
+}
+
+// The table entry of `position`, a normalised value times the steps; a NaN (a value that no
+// range can place) takes the first entry.
+size_t table_index(double position) {
+  if (!(position > 0)) return 0;
+  return position < normalised_steps ? size_t(position) : size_t(normalised_steps);
 }
 
 template <typename Access>
@@ -194,19 +199,25 @@ RowRenderer narrow_rows(const PictureData& data, const Stretch& stretch) {
 
 template <typename Access>
 RowRenderer wide_rows(const PictureData& data, const Stretch& stretch) {
-  const double scale = data.bscale / (stretch.high - stretch.low) * normalised_steps;
-  const double shift = (data.bzero - stretch.low) / (stretch.high - stretch.low) * normalised_steps;
-  return [&data, scale, shift, table = normalised_table(stretch)](int y, uchar* out) {
+  // A multiply and an add per sample, unless the range is so narrow (denormal numbers) that its
+  // scale exceeds a double; then each sample is placed on its own.
+  const long double range = static_cast<long double>(stretch.high) - stretch.low;
+  const long double wide_scale = range == 0 ? 0.0L : normalised_steps / range;
+  const long double wide_shift = -stretch.low * wide_scale;
+  constexpr long double largest = std::numeric_limits<double>::max();
+  const bool direct = std::abs(wide_scale) <= largest && std::abs(wide_shift) <= largest;
+  const double scale = direct ? double(wide_scale) : 0.0, shift = direct ? double(wide_shift) : 0.0;
+  const auto grey = [&data, stretch, direct, scale, shift](const std::vector<uchar>& table, auto v) -> uchar {
+    if (!is_sample(data, v)) return 0;
+    if (direct) return table[table_index(double(v) * scale + shift)];
+    return table[table_index(stretch.normalised(double(v)) * normalised_steps)];
+  };
+  return [&data, grey, table = normalised_table(stretch)](int y, uchar* out) {
     const unsigned char* s = data.row(y);
     const int shown = data.channels == 1 ? 1 : 3;
     for (qint64 x = 0; x < data.width; ++x) {
-      for (int c = 0; c < shown; ++c) {
-        const auto v = Access::load(s, x * data.channels + c);
-        out[shown * x + c] =
-            is_sample(data, v)
-                ? table[size_t(std::clamp(double(v) * scale + shift, 0.0, double(normalised_steps)))]
-                : 0;
-      }
+      for (int c = 0; c < shown; ++c)
+        out[shown * x + c] = grey(table, Access::load(s, x * data.channels + c));
     }
   };
 }

@@ -13,13 +13,25 @@ namespace tovra {
 // The midtone transfer function: maps 0 to 0, 1 to 1 and `midtone` to 0.5.
 double midtone_transfer(double midtone, double x);
 
+// The stretch works on stored values: the physical ones follow from them by BSCALE and BZERO,
+// which change nothing in what is shown, and may go beyond the range of a double (BSCALE 1e300)
+// where the stored ones never do.
 struct Stretch {
-  double low = 0;      // the physical value shown black before the black point is applied
-  double high = 1;     // the physical value shown white
-  double shadows = 0;  // the black point, as a fraction of high - low
+  // The stored values shown black before the black point is applied and shown white: the least
+  // and the greatest of the data, swapped for a negative BSCALE so that a greater physical value
+  // always shows brighter.  Equal for a flat picture, which shows black.
+  double low = 0;
+  double high = 1;
+  double shadows = 0;  // the black point, as a fraction of the way from low to high
   double midtone = 0.5;
-  // The shown brightness, 0 to 1, of a physical value; 0 for NaN.
-  double shown(double physical) const;
+  // Where `stored` lies from low (0) to high (1), computed in extended precision so that neither a
+  // range of denormal numbers nor one wider than the largest double loses it; 0 when low and high
+  // are equal, NaN for NaN.
+  double normalised(double stored) const;
+  // The shown brightness, 0 to 1, of the normalised value `x`; 0 for NaN.
+  double brightness(double x) const;
+  // The shown brightness, 0 to 1, of a stored value; 0 for NaN.
+  double shown(double stored) const { return brightness(normalised(stored)); }
 };
 
 // Where the median of the sky background is shown (a dark grey) and how many normalised median

@@ -37,6 +37,9 @@ QFrame* make_panel(QWidget* parent, QRect geometry) {
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel->setLineWidth(1);
   panel->setGeometry(geometry);
+  // A panel paints its own face, so that where it covers the image panel (the lower panel lies
+  // over its bottom) neither the picture nor the image panel's edge shows through.
+  panel->setAutoFillBackground(true);
   return panel;
 }
 
@@ -59,6 +62,7 @@ Ttovra_form::Ttovra_form(const QStringList& arguments, QWidget* parent) : QMainW
   setFont(form_font);
   resize(696, 534);
   move(11, 114);
+  setAcceptDrops(true);
   create_controls();
   create_menus();
   connect_handlers();
@@ -106,6 +110,7 @@ void Ttovra_form::create_playback_controls() {
   msec_check = new QCheckBox("msecs", lower_panel);
   msec_check->setGeometry(48, 15, 57, 17);
   interval_edit = new QLineEdit("1", lower_panel);
+  interval_edit->setAcceptDrops(false);  // files dropped on it go to the window
   interval_edit->setGeometry(112, 11, 57, 21);
   animate_left_button = make_button(lower_panel, "<<", QRect(176, 7, 40, 25));
   picture_left_button = make_button(lower_panel, "<", QRect(216, 7, 40, 25));
@@ -161,6 +166,7 @@ void Ttovra_form::create_menus() {
   file_menu = main_menu->addMenu("&File");
   open_files_item = file_menu->addAction("&Open images");
   open_tva_file_item = file_menu->addAction("Open &alignment file");
+  recent_menu = file_menu->addMenu("&Recent alignment files");
   export_images_item = file_menu->addAction("&Export cropped images");
   save_project_item = file_menu->addAction("&Save alignment file");
   exit_item = file_menu->addAction("E&xit");
@@ -170,11 +176,17 @@ void Ttovra_form::create_menus() {
   move_image_up_item = edit_menu->addAction("Move image &up");
   move_image_down_item = edit_menu->addAction("Move image &down");
 
+  create_view_menu();
+
   align_menu = main_menu->addMenu("Align");
   select_align_points_item = align_menu->addAction("&Select alignment points");
   extended_cursor_item = align_menu->addAction("Toggle point/extended Cursor");
   accept_frame_item = align_menu->addAction("Accept frame");
   align_images_item = align_menu->addAction("&Align images");
+  align_menu->addSeparator();
+  snap_to_star_item = align_menu->addAction("Snap to star");
+  snap_to_star_item->setCheckable(true);
+  snap_to_star_item->setChecked(capture.snap_to_star);
 
   help_menu = main_menu->addMenu("&Help");
   about_item = help_menu->addAction("&About");
@@ -185,6 +197,25 @@ void Ttovra_form::create_menus() {
   item_list_menu = new QMenu(this);
   insert_item = item_list_menu->addAction("&Insert");
   delete_item = item_list_menu->addAction("&Delete");
+}
+
+// The View menu: how closely the canvas shows the picture.  Each command acts on the canvas's
+// view alone, so its items go straight to the canvas.
+void Ttovra_form::create_view_menu() {
+  view_menu = main_menu->addMenu("&View");
+  fit_to_window_item = view_menu->addAction("&Fit to window");
+  fit_to_window_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  actual_size_item = view_menu->addAction("&Actual size");
+  actual_size_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+  zoom_in_item = view_menu->addAction("Zoom &in");
+  zoom_in_item->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  zoom_out_item = view_menu->addAction("Zoom &out");
+  zoom_out_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  using C = tovra::ImageCanvas;
+  connect(fit_to_window_item, &QAction::triggered, Image_canvas, &C::fit_to_window);
+  connect(actual_size_item, &QAction::triggered, Image_canvas, &C::actual_size);
+  connect(zoom_in_item, &QAction::triggered, Image_canvas, &C::zoom_in);
+  connect(zoom_out_item, &QAction::triggered, Image_canvas, &C::zoom_out);
 }
 
 void Ttovra_form::connect_handlers() {
@@ -216,6 +247,7 @@ void Ttovra_form::connect_handlers() {
   on(this, accept_frame_item, &QAction::triggered, &F::accept_frame_buttonClick);
   on(this, align_images_button, &QToolButton::clicked, &F::align_buttonClick);
   on(this, align_images_item, &QAction::triggered, &F::align_buttonClick);
+  on(this, snap_to_star_item, &QAction::triggered, &F::snap_to_star_itemClick);
 
   on(this, about_item, &QAction::triggered, &F::about_itemClick);
   on(this, contents_item, &QAction::triggered, &F::contents_itemClick);
@@ -245,6 +277,7 @@ void Ttovra_form::connect_handlers() {
   connect(Image_canvas, &tovra::ImageCanvas::mouse_moved, this,
           [this](QPoint at) { tovra::guarded([&] { Image_canvasMouseMove(at); }); });
   on(this, Image_canvas, &tovra::ImageCanvas::clicked, &F::Image_canvasClick);
+  Image_canvas->set_left_drag_rule([this] { return left_drag_pans(); });
 }
 
 void Ttovra_form::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointF>
 #include <QRect>
 #include <memory>
 #include <optional>
@@ -78,6 +79,7 @@ class Ttovra_form : public QMainWindow {
   QMenu* file_menu = nullptr;
   QAction* open_files_item = nullptr;
   QAction* open_tva_file_item = nullptr;
+  QMenu* recent_menu = nullptr;  // the alignment files opened or saved last
   QAction* export_images_item = nullptr;
   QAction* save_project_item = nullptr;
   QAction* exit_item = nullptr;
@@ -85,11 +87,17 @@ class Ttovra_form : public QMainWindow {
   QAction* delete_images_item = nullptr;
   QAction* move_image_up_item = nullptr;
   QAction* move_image_down_item = nullptr;
+  QMenu* view_menu = nullptr;
+  QAction* fit_to_window_item = nullptr;
+  QAction* actual_size_item = nullptr;
+  QAction* zoom_in_item = nullptr;
+  QAction* zoom_out_item = nullptr;
   QMenu* align_menu = nullptr;
   QAction* select_align_points_item = nullptr;
   QAction* extended_cursor_item = nullptr;
   QAction* accept_frame_item = nullptr;
   QAction* align_images_item = nullptr;
+  QAction* snap_to_star_item = nullptr;
   QMenu* help_menu = nullptr;
   QAction* about_item = nullptr;
   QAction* contents_item = nullptr;
@@ -130,6 +138,7 @@ class Ttovra_form : public QMainWindow {
   void settle_outer_geometry();          // once the frame is known, places the stored geometry again
   std::optional<QRect> pending_outer;    // the stored geometry, until the frame is known
   void set_cursor_mode(int mode);        // mode 2 the extended cursor, any other the point cursor
+  void read_recent_files(const tovra::IniFile& settings_file);
 
   // Window layout (main/layout.cpp).
   void FormResize();
@@ -151,12 +160,14 @@ class Ttovra_form : public QMainWindow {
   // Showing and loading images (imageset/).
   void show_image();
   void update_current_picture();
+  std::optional<QPointF> view_anchor(const t_picture* record) const;  // the point a zoomed view keeps
   void update_list_enabled();  // enabled unless playback runs or an extended-cursor run holds it
   void image_list_boxClick();
   void add_buttonClick();
+  void open_image_files(const QStringList& files);  // what add_buttonClick does with the chosen files
   void load_image(const QString& path);
-  // The part of load_image after the file is decoded: appends the record of `picture`.
-  void append_picture(const QString& path, std::unique_ptr<tovra::Picture> picture);
+  // The record part of load_image: `picture`, loaded from `path`, joins the set as its last image.
+  void append_image(const QString& path, std::unique_ptr<tovra::Picture> picture);
 
   // Editing the list (imageset/editing.cpp).
   void delete_images(bool all);
@@ -201,8 +212,11 @@ class Ttovra_form : public QMainWindow {
   void FormKeyDown(int key);
   void FormKeyUp(int key);
   void start_frame_editing();
-  void end_capture_run();     // the run's end: frame removed, list enabled, default cursor
-  void follow_lost_target();  // the awaited record left the set: go on as a right click does
+  void snap_to_star_itemClick();
+  void set_snap_to_star(bool on);  // the setting and its menu item's check mark
+  bool left_drag_pans() const;     // a left drag moves the view where a left click means nothing
+  void end_capture_run();          // the run's end: frame removed, list enabled, default cursor
+  void follow_lost_target();       // the awaited record left the set: go on as a right click does
   bool in_set(const t_picture* record) const;
   bool cut_record(t_picture* record);  // the cut of align_image, without showing it
 
@@ -211,19 +225,31 @@ class Ttovra_form : public QMainWindow {
   void write_buttonClick();
   void read_file(const QString& file_name);
   void export_buttonClick();
+  QStringList export_images(const QString& chosen);  // the export to a chosen name; the names written
   bool read_pictures(const tovra::IniFile& ini, const QString& dir, int last);  // false when cancelled
+
+  // Files handed over by the desktop: dropped, named on the command line, recent (main/).
+  void open_command_line(const QStringList& arguments);
+  void open_dropped_files(const QStringList& files);
+  void open_alignment_file(const QString& file_name);  // as Open alignment file, without the dialog
+  void remember_alignment_file(const QString& file_name);
+  void update_recent_menu();
+  static constexpr int recent_limit = 6;  // alignment files on the menu and in the settings
 
   // The record of list entry `index`.
   t_picture* record_at(int index) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void create_controls();
   void create_tool_buttons();
   void create_menus();
+  void create_view_menu();
   void create_playback_controls();
   void connect_handlers();
   void centre_on_primary_screen();

@@ -12,6 +12,11 @@ namespace tovra {
 
 namespace {
 
+class SilentProgress final : public Progress {
+ public:
+  bool report(int, const QString&) override { return true; }
+};
+
 class QtProgress final : public Progress {
  public:
   QtProgress(QWidget* parent, const QString& title, int steps) : dialog_(parent) {
@@ -107,6 +112,10 @@ QtDialogs qt_dialogs;
 UserDialogs* current = &qt_dialogs;
 
 }  // namespace
+
+std::unique_ptr<Progress> UserDialogs::progress(QWidget*, const QString&, int) {
+  return std::make_unique<SilentProgress>();
+}
 
 UserDialogs& dialogs() {
   return *current;

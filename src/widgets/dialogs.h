@@ -46,8 +46,10 @@ class UserDialogs {
   virtual QString save_file(QWidget* parent, const FileRequest& request) = 0;
   // A modal message box with one OK button.
   virtual void message(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) = 0;
-  // The progress box of an operation of `steps` steps; it goes when the object is destroyed.
-  virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, int steps) = 0;
+  // The progress box of an operation of `steps` steps; it goes when the object is destroyed.  By
+  // default nothing is shown and the operation is never cancelled (no window, as for an export
+  // from the command line).
+  virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, int steps);
 };
 
 // The dialogs in use: the Qt ones unless a test has installed others.

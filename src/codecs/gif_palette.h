@@ -1,0 +1,23 @@
+#pragma once
+// Turning a frame into the 8-bit palette indices that a GIF stores.
+
+#include <QImage>
+#include <QList>
+#include <QRgb>
+#include <vector>
+
+namespace tovra::gif_palette {
+
+struct IndexedFrame {
+  // The frame's own colours, a power of two of them (2 to 256); empty for a grey frame, whose index
+  // of each pixel is its grey level in the animation's global 256-grey palette.
+  QList<QRgb> colours;
+  std::vector<unsigned char> indices;  // width * height, rows from the top
+};
+
+// The indexed form of `frame` (Format_RGB32): grey levels exactly when every pixel is grey, the
+// colours exactly when there are at most 256 of them, and a median-cut palette otherwise.  Throws
+// std::bad_alloc when memory runs out.
+IndexedFrame index_frame(const QImage& frame);
+
+}  // namespace tovra::gif_palette

@@ -1,0 +1,207 @@
+// The animated GIF writer, checked by reading its files back with Qt's GIF reader.
+
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+#include "codecs/gif_animation_writer.h"
+#include "test_support.h"
+
+using tovra::GifAnimationWriter;
+using tovra::GifWriteError;
+
+namespace {
+
+const QSize screen(64, 48);
+
+// Many grey levels, each row a different run of them.
+QImage grey_frame() {
+  QImage image(screen, QImage::Format_Grayscale8);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.scanLine(y)[x] = uchar((x * 7 + y * 13) % 256);
+  }
+  return image;
+}
+
+// A smooth colour gradient of several thousand colours, more than a palette holds.
+QImage colour_frame() {
+  QImage image(screen, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      image.setPixel(x, y, qRgb(x * 255 / (screen.width() - 1), y * 255 / (screen.height() - 1), 96));
+    }
+  }
+  return image;
+}
+
+// Three colours in stripes, which a palette holds exactly.
+QImage few_colour_frame() {
+  QImage image(screen, QImage::Format_RGB32);
+  const QRgb colours[] = {qRgb(200, 30, 40), qRgb(10, 220, 90), qRgb(250, 250, 5)};
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, colours[(x / 5 + y / 3) % 3]);
+  }
+  return image;
+}
+
+// The largest and the mean difference of any channel between two pictures of one size.
+std::pair<int, double> channel_difference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  double total = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+        largest = std::max(largest, std::abs(d));
+        total += std::abs(d);
+      }
+    }
+  }
+  return {largest, total / (3.0 * a.width() * a.height())};
+}
+
+QStringList files_in(const QTemporaryDir& dir) {
+  return QDir(dir.path()).entryList(QDir::Files);
+}
+
+}  // namespace
+
+class GifAnimationWriterTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void frames_read_back();
+  void timing_and_repetition_data();
+  void timing_and_repetition();
+  void other_size_is_fitted_and_centred();
+  void missing_folder_fails_with_clear_message();
+  void failed_or_abandoned_export_leaves_no_file();
+};
+
+void GifAnimationWriterTest::frames_read_back() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("blink.gif");
+  GifAnimationWriter writer(path, screen, 100);
+  writer.add_frame(grey_frame());
+  writer.add_frame(colour_frame());
+  writer.add_frame(few_colour_frame());
+  QVERIFY(!QFile::exists(path));
+  writer.finish();
+  QCOMPARE(files_in(dir), QStringList{"blink.gif"});
+
+  QImageReader reader(path);
+  QCOMPARE(reader.format(), QByteArray("gif"));
+  QCOMPARE(reader.imageCount(), 3);
+  QCOMPARE(reader.loopCount(), -1);  // forever
+  QList<QImage> frames;
+  for (int i = 0; i < 3; ++i) {
+    frames.append(reader.read().convertToFormat(QImage::Format_RGB32));
+    QVERIFY2(!frames.last().isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(frames.last().size(), screen);
+    QCOMPARE(reader.nextImageDelay(), 100);
+  }
+  QCOMPARE(frames[0], grey_frame().convertToFormat(QImage::Format_RGB32));
+  // giflib's median cut alone gives a mean of 5.5 here.
+  const auto [largest, mean] = channel_difference(frames[1], colour_frame());
+  QVERIFY2(mean < 3.5 && largest <= 28, qPrintable(QString("mean %1, largest %2").arg(mean).arg(largest)));
+  QCOMPARE(frames[2], few_colour_frame());
+}
+
+void GifAnimationWriterTest::timing_and_repetition_data() {
+  QTest::addColumn<int>("delay_ms");
+  QTest::addColumn<bool>("loop");
+  QTest::addColumn<int>("shown_delay_ms");
+  QTest::addColumn<int>("loop_count");
+  QTest::newRow("zero is raised to 20 ms") << 0 << true << 20 << -1;
+  QTest::newRow("14 ms is raised to 20 ms") << 14 << true << 20 << -1;
+  QTest::newRow("24 ms rounds down") << 24 << true << 20 << -1;
+  QTest::newRow("25 ms rounds up") << 25 << true << 30 << -1;
+  QTest::newRow("104 ms rounds down") << 104 << true << 100 << -1;
+  QTest::newRow("longest delay") << 1000000 << true << 655350 << -1;
+  QTest::newRow("played once") << 500 << false << 500 << 0;
+}
+
+void GifAnimationWriterTest::timing_and_repetition() {
+  QFETCH(int, delay_ms);
+  QFETCH(bool, loop);
+  QFETCH(int, shown_delay_ms);
+  QFETCH(int, loop_count);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("a.gif");
+  GifAnimationWriter writer(path, QSize(4, 4), delay_ms, loop);
+  writer.add_frame(grey_frame().copy(0, 0, 4, 4));
+  writer.add_frame(grey_frame().copy(4, 4, 4, 4));
+  writer.finish();
+  QImageReader reader(path);
+  QCOMPARE(reader.loopCount(), loop_count);
+  for (int i = 0; i < 2; ++i) {
+    QVERIFY(!reader.read().isNull());
+    QCOMPARE(reader.nextImageDelay(), shown_delay_ms);
+  }
+}
+
+void GifAnimationWriterTest::other_size_is_fitted_and_centred() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("a.gif");
+  QImage wide(20, 10, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  GifAnimationWriter writer(path, QSize(40, 40), 100);
+  writer.add_frame(wide);
+  writer.finish();
+  const QImage shown = QImage(path).convertToFormat(QImage::Format_RGB32);
+  QCOMPARE(shown.size(), QSize(40, 40));
+  // Scaled to 40 x 20 and centred: rows 10 to 29 white, black above and below.
+  for (const int x : {0, 20, 39}) {
+    QCOMPARE(shown.pixel(x, 9), qRgb(0, 0, 0));
+    QCOMPARE(shown.pixel(x, 10), qRgb(255, 255, 255));
+    QCOMPARE(shown.pixel(x, 29), qRgb(255, 255, 255));
+    QCOMPARE(shown.pixel(x, 30), qRgb(0, 0, 0));
+  }
+}
+
+void GifAnimationWriterTest::missing_folder_fails_with_clear_message() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("missing/blink.gif");
+  try {
+    GifAnimationWriter writer(path, screen, 100);
+    QFAIL("a writer into a missing folder was created");
+  } catch (const GifWriteError& e) {
+    const QString message = QString::fromStdString(e.what());
+    QVERIFY2(message.startsWith("Cannot write \"" + path + "\": ") && message.size() > path.size() + 20,
+             qPrintable(message));
+  }
+  QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void GifAnimationWriterTest::failed_or_abandoned_export_leaves_no_file() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("a.gif");
+  {
+    GifAnimationWriter writer(path, screen, 100);
+    writer.add_frame(grey_frame());
+  }
+  QVERIFY(files_in(dir).isEmpty());
+
+  GifAnimationWriter empty(path, screen, 100);
+  QVERIFY_THROWS_EXCEPTION(GifWriteError, empty.finish());
+  QVERIFY(files_in(dir).isEmpty());
+
+  QVERIFY_THROWS_EXCEPTION(GifWriteError, GifAnimationWriter(path, QSize(0, 10), 100));
+  QVERIFY(files_in(dir).isEmpty());
+
+  // A disk that fills up during the export.
+  {
+    FileSizeLimit limit(4000);
+    GifAnimationWriter writer(path, screen, 100);
+    QVERIFY_THROWS_EXCEPTION(GifWriteError, {
+      for (int i = 0; i < 10; ++i) writer.add_frame(colour_frame());
+      writer.finish();
+    });
+    QVERIFY_THROWS_EXCEPTION(GifWriteError, writer.add_frame(grey_frame()));
+  }
+  QVERIFY(files_in(dir).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(GifAnimationWriterTest)
+#include "test_gif_animation_writer.moc"
