@@ -29,6 +29,10 @@ struct CaptureState {
   // An extended-cursor run holds the list from the start of frame editing until the run ends,
   // whatever cursor it goes on with.
   bool list_held = false;
+  // The program found points in this run: from then on the run offers only the images still
+  // without a point.
+  bool points_found = false;
+  bool finding = false;  // the search for the other points is under way
   // "Snap to star": a point taken is moved onto the star nearest the click, through `snap`.
   bool snap_to_star = true;
   SnapFunction snap = tovra::snap_to_star;

@@ -27,6 +27,7 @@ void Ttovra_form::chain_buttonClick() {
     Image_canvas->setCursor(Qt::ArrowCursor);
     // The points taken so far stay on the aligned chain, which Align images still cuts.
     clear_marks(set.first_picture);
+    update_find_points_enabled();
     show_image();
     return;
   }
@@ -46,6 +47,7 @@ void Ttovra_form::chain_buttonClick() {
 
 void Ttovra_form::start_chaining() {
   capture.chain_state = 4;
+  capture.points_found = false;
   set.clear_aligned();
   clear_marks(set.first_picture);
   set.current_index = 0;
@@ -65,6 +67,7 @@ void Ttovra_form::chain_alignment() {
   capture.awaiting_point = true;
   Image_canvas->setCursor(tovra::capture_cursor());
   setFocus(Qt::OtherFocusReason);
+  update_find_points_enabled();
 }
 
 bool Ttovra_form::in_set(const t_picture* record) const {
@@ -98,8 +101,8 @@ void Ttovra_form::accept_frame(int x, int y) {
   if (!target->aligned) set.append_aligned(target);
   // A zoomed view follows the point from here on to the next picture that has one.
   if (set.current_picture == target) Image_canvas->set_anchor(view_anchor(target));
-  if (set.current_index < set.image_count - 1) {
-    ++set.current_index;
+  if (const int next = next_to_offer(set.current_index + 1); next < set.image_count) {
+    set.current_index = next;
     chain_alignment();
   } else {
     end_capture_run();
@@ -107,7 +110,7 @@ void Ttovra_form::accept_frame(int x, int y) {
 }
 
 void Ttovra_form::follow_lost_target() {
-  const int index = capture.awaited_index;
+  const int index = next_to_offer(capture.awaited_index);
   if (index >= 0 && index < set.image_count) {
     set.current_index = index;
     chain_alignment();
@@ -123,6 +126,7 @@ void Ttovra_form::end_capture_run() {
   update_list_enabled();
   capture.awaiting_point = false;
   Image_canvas->setCursor(Qt::ArrowCursor);
+  update_find_points_enabled();
 }
 
 void Ttovra_form::Image_canvasMouseDown(Qt::MouseButton button, QPoint position) {
@@ -133,8 +137,9 @@ void Ttovra_form::Image_canvasMouseDown(Qt::MouseButton button, QPoint position)
   if (button != Qt::RightButton || capture.chain_state != 4) return;
   // The awaited image is the entry selected alone; it leaves the set and the one that followed
   // it is offered at the same index.
-  const int index = set.current_index;
+  const int awaited = set.current_index;
   delete_images(false);
+  const int index = next_to_offer(awaited);
   if (index >= 0 && index < set.image_count) {
     set.current_index = index;
     chain_alignment();

@@ -43,6 +43,15 @@ QByteArray card_value(QByteArrayView text) {
   return (slash < 0 ? field : field.left(slash)).trimmed();
 }
 
+// The keyword of `text`, a card, as cfitsio names it: its first eight columns up to a blank or
+// an "=".
+QByteArray keyword(QByteArrayView text) {
+  QByteArray name = text.first(8).toByteArray();
+  const qsizetype blank = name.indexOf(' '), equals = name.indexOf('=');
+  name.truncate(std::min(blank < 0 ? 8 : blank, equals < 0 ? 8 : equals));
+  return name.toUpper();
+}
+
 bool is_text(const QByteArray& bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
@@ -160,7 +169,7 @@ void check_header_cards(const QByteArray& bytes) {
     qsizetype end = -1;
     for (qsizetype pos = at; pos + card <= bytes.size(); pos += card) {
       const QByteArrayView text(bytes.constData() + pos, card);
-      const QByteArray key = text.first(8).toByteArray().trimmed().toUpper();
+      const QByteArray key = keyword(text);
       if (key == "END") {
         end = pos + card;
         break;

@@ -255,6 +255,26 @@ void check_lossless_tiles(fitsfile* file, const QByteArray& original, const Tabl
   }
 }
 
+// cfitsio inflates a gzip tile into a buffer that it grows a little at a time, copying it each
+// time: a tile that inflates far beyond its pixels takes it minutes.  No sound tile inflates to
+// more than its pixels' doubles.
+void check_gzip_tiles(fitsfile* file, const QByteArray& original, const Table& table, const Tiling& tiling) {
+  if (!string_key(file, "ZCMPTYPE").startsWith("GZIP", Qt::CaseInsensitive)) return;
+  for (const char* name : {"COMPRESSED_DATA", "GZIP_COMPRESSED_DATA"}) {
+    const int column = column_number(file, name);
+    if (column == 0) continue;
+    for (LONGLONG row = 1; row <= table.rows; ++row) {
+      const QByteArrayView tile = tile_bytes(file, original, table, column, row);
+      if (tile.isEmpty()) continue;
+      const qint64 most = tiling.tile_pixels(row) * qint64(sizeof(double));
+      if (inflated_size(tile.data(), tile.size(), most) < 0)
+        damaged(QString("the tile of row %1 inflates to more than its %2 pixels hold")
+                    .arg(row)
+                    .arg(tiling.tile_pixels(row)));
+    }
+  }
+}
+
 }  // namespace
 
 void check_compressed_image(fitsfile* file, const QByteArray& original) {
@@ -262,6 +282,7 @@ void check_compressed_image(fitsfile* file, const QByteArray& original) {
   const Tiling tiling = check_tiles(file, table.rows);
   check_descriptors(file, table);
   check_lossless_tiles(file, original, table, tiling);
+  check_gzip_tiles(file, original, table, tiling);
   check_hcompress_tiles(file, original, table, tiling);
 }
 

@@ -17,8 +17,9 @@ constexpr qint64 max_small_image_tile = qint64(1) << 20;
 // bytes `original`, is sound: a known axis count; tiles of a size that fits the image; as many
 // table rows as tiles; the table and its heap within the file; every tile's compressed bytes
 // within the heap; the unquantized tiles of a double precision image inflating to its doubles;
-// and HCOMPRESS tiles decoding to their tile's size.  (cfitsio itself refuses an unknown
-// compression or BITPIX: the HDU is then no image.)
+// gzip tiles inflating to no more than their pixels' doubles; and HCOMPRESS tiles decoding to
+// their tile's size.  (cfitsio itself refuses an unknown compression or BITPIX: the HDU is then
+// no image.)
 void check_compressed_image(fitsfile* file, const QByteArray& original);
 
 }  // namespace tovra

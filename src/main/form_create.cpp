@@ -51,6 +51,7 @@ void Ttovra_form::FormCreate(const QStringList& arguments) {
   } catch (const tovra::PictureError&) {
   }
   update_cursor_controls();
+  update_find_points_enabled();
   load_settings();
   default_x = 320;
   default_y = 240;

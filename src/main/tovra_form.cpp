@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -180,6 +181,8 @@ void Ttovra_form::create_menus() {
 
   align_menu = main_menu->addMenu("Align");
   select_align_points_item = align_menu->addAction("&Select alignment points");
+  find_points_item = align_menu->addAction("&Find the other points");
+  find_points_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   extended_cursor_item = align_menu->addAction("Toggle point/extended Cursor");
   accept_frame_item = align_menu->addAction("Accept frame");
   align_images_item = align_menu->addAction("&Align images");
@@ -241,6 +244,7 @@ void Ttovra_form::connect_handlers() {
 
   on(this, chain_images_button, &QToolButton::clicked, &F::chain_buttonClick);
   on(this, select_align_points_item, &QAction::triggered, &F::chain_buttonClick);
+  on(this, find_points_item, &QAction::triggered, &F::find_points_itemClick);
   on(this, cursor_button, &QToolButton::clicked, &F::cursor_buttonClick);
   on(this, extended_cursor_item, &QAction::triggered, &F::cursor_buttonClick);
   on(this, accept_frame_button, &QToolButton::clicked, &F::accept_frame_buttonClick);

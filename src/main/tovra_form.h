@@ -94,6 +94,7 @@ class Ttovra_form : public QMainWindow {
   QAction* zoom_out_item = nullptr;
   QMenu* align_menu = nullptr;
   QAction* select_align_points_item = nullptr;
+  QAction* find_points_item = nullptr;
   QAction* extended_cursor_item = nullptr;
   QAction* accept_frame_item = nullptr;
   QAction* align_images_item = nullptr;
@@ -219,6 +220,14 @@ class Ttovra_form : public QMainWindow {
   void follow_lost_target();       // the awaited record left the set: go on as a right click does
   bool in_set(const t_picture* record) const;
   bool cut_record(t_picture* record);  // the cut of align_image, without showing it
+
+  // Finding the reference star in the images that wait for their points (alignment/find_points.cpp).
+  void find_points_itemClick();
+  bool can_find_points() const;  // a run waits for a point and its first image has one
+  void update_find_points_enabled();
+  // The list index from `from` on that the run offers next: `from` itself, or after the program
+  // found points in this run, the first image there still without a point.
+  int next_to_offer(int from) const;
 
   // Alignment file and export (files/).
   void read_buttonClick();

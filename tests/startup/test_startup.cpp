@@ -112,8 +112,9 @@ void StartupTest::menus_hold_their_items() {
            (QStringList{"&Open images", "Open &alignment file", "&Recent alignment files",
                         "&Export cropped images", "&Save alignment file", "E&xit"}));
   QCOMPARE(captions(form.edit_menu), (QStringList{"&Delete selected", "Move image &up", "Move image &down"}));
-  QCOMPARE(captions(form.align_menu), (QStringList{"&Select alignment points", "Toggle point/extended Cursor",
-                                                   "Accept frame", "&Align images", "", "Snap to star"}));
+  QCOMPARE(captions(form.align_menu),
+           (QStringList{"&Select alignment points", "&Find the other points", "Toggle point/extended Cursor",
+                        "Accept frame", "&Align images", "", "Snap to star"}));
   QVERIFY(form.snap_to_star_item->isCheckable());
   QCOMPARE(captions(form.view_menu),
            (QStringList{"&Fit to window", "&Actual size", "Zoom &in", "Zoom &out"}));
@@ -125,8 +126,10 @@ void StartupTest::menus_hold_their_items() {
   QCOMPARE(captions(form.help_menu),
            (QStringList{"&About", "Contents", "What is Morvane", "Morvane Website"}));
   QCOMPARE(captions(form.item_list_menu), (QStringList{"&Insert", "&Delete"}));
+  // Only Find the other points has a key (Ctrl+F).
   for (QMenu* menu : {form.file_menu, form.edit_menu, form.align_menu, form.help_menu})
-    for (QAction* action : menu->actions()) QVERIFY(action->shortcut().isEmpty());
+    for (QAction* action : menu->actions())
+      if (action != form.find_points_item) QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
 }
 
 void StartupTest::about_opens_one_window_at_a_time() {
