@@ -25,10 +25,22 @@ int axis_offset(int placed_start, int placed_length, int picture_length, int can
 // first touching that memory.
 QImage shared_cut(const QImage& raster, qint64 left, qint64 top, qint64 width, qint64 height) {
   auto* keeper = new QImage(raster);
-  const uchar* first = keeper->constBits() + top * keeper->bytesPerLine() + left * 4;
+  const uchar* first = keeper->constBits() + top * keeper->bytesPerLine() + left * (keeper->depth() / 8);
   return QImage(
       first, int(width), int(height), keeper->bytesPerLine(), keeper->format(),
       [](void* kept) { delete static_cast<QImage*>(kept); }, keeper);
+}
+
+QImage cuttable(const QImage& source) {
+  switch (source.format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_RGB888:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+      return source;
+    default:
+      return source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  }
 }
 
 }  // namespace
@@ -84,9 +96,11 @@ QImage cut_picture(const QImage& source, const EdgeRect& source_rect, const Edge
                                   .arg(height)
                                   .toStdString());
 
-  // Cuts are made on 32-bit rasters, so that black and a row copy mean the same for every picture.
-  const QImage::Format format = source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-  const QImage raster = source.format() == format ? source : source.convertToFormat(format);
+  // A cut keeps its source's depth (grey, RGB888, 32-bit); other formats are cut as 32-bit rasters,
+  // so that black and a row copy mean the same for every picture.
+  const QImage raster = cuttable(source);
+  const QImage::Format format = raster.format();
+  const int pixel_bytes = raster.depth() / 8;
 
   // The part of the cut that falls inside the source, in source pixels.
   const qint64 x0 = std::max<qint64>(source_rect.left, 0);
@@ -100,13 +114,13 @@ QImage cut_picture(const QImage& source, const EdgeRect& source_rect, const Edge
 
   QImage cut = tovra::new_raster(int(width), int(height), format);
   if (cut.isNull()) throw tovra::PictureError("Not enough memory for the cut of a picture");
-  if (!covered) cut.fill(0xff000000u);
+  if (!covered) cut.fill(pixel_bytes == 4 ? 0xff000000u : 0u);
   if (x0 >= x1 || y0 >= y1) return cut;
-  const size_t row_bytes = size_t(x1 - x0) * 4;
+  const size_t row_bytes = size_t(x1 - x0) * pixel_bytes;
   const int dx = int(x0 - source_rect.left);
   for (qint64 y = y0; y < y1; ++y) {
-    const uchar* from = raster.constScanLine(int(y)) + x0 * 4;
-    uchar* to = cut.scanLine(int(y - source_rect.top)) + qint64(dx) * 4;
+    const uchar* from = raster.constScanLine(int(y)) + x0 * pixel_bytes;
+    uchar* to = cut.scanLine(int(y - source_rect.top)) + qint64(dx) * pixel_bytes;
     std::memcpy(to, from, row_bytes);
   }
   return cut;

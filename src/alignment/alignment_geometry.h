@@ -54,7 +54,8 @@ EdgeRect target_rect_for(const CropExtents& extents);
 EdgeRect source_rect_for(int px, int py, const CropExtents& extents);
 
 // The cut: a picture of the target's size whose pixel (i, j) is the source's pixel
-// (source_rect.left + i, source_rect.top + j), black where that falls outside the source.  A
+// (source_rect.left + i, source_rect.top + j), black where that falls outside the source, at the
+// source's depth (Grayscale8, RGB888, RGB32 and ARGB32 stay; other formats give RGB32 or ARGB32).  A
 // null image when the target has no positive width and height.  A cut that keeps most of its
 // source may share the source's memory; writing to either copies first, as with any QImage.
 // Throws tovra::PictureError when the target is larger than any picture the program will hold,

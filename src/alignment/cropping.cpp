@@ -47,11 +47,11 @@ void Ttovra_form::align_buttonClick() {
   t_picture* last_cut = nullptr;
   for (t_picture* r : chain)
     if (cut_record(r)) last_cut = r;
-  if (last_cut) Image_canvas->set_picture(last_cut->picture->raster(), view_anchor(last_cut));
+  if (last_cut) Image_canvas->show_picture(*last_cut->picture, view_anchor(last_cut));
 }
 
 void Ttovra_form::align_image(t_picture* record) {
-  if (cut_record(record)) Image_canvas->set_picture(record->picture->raster(), view_anchor(record));
+  if (cut_record(record)) Image_canvas->show_picture(*record->picture, view_anchor(record));
 }
 
 bool Ttovra_form::cut_record(t_picture* record) {

@@ -67,14 +67,14 @@ QStringList store_found(Ttovra_form& form, const std::vector<t_picture*>& waitin
   for (size_t i = 0; i < waiting.size(); ++i) {
     t_picture* record = waiting[i];
     if (!form.in_set(record) || record->aligned) continue;
-    const QImage& raster = record->picture->raster();
-    if (!searches[i].found || raster.cacheKey() != searches[i].picture.raster().cacheKey()) {
+    const tovra::Picture& picture = *record->picture;
+    if (!searches[i].found || picture.key() != searches[i].picture.key()) {
       left << record->name;
       continue;
     }
     // As a click on the found pixel stores it with the picture fitted to the canvas.
     const tovra::CanvasView fitted =
-        tovra::make_view(raster.size(), form.Image_canvas->size(), tovra::Zoom{}, {});
+        tovra::make_view(picture.size(), form.Image_canvas->size(), tovra::Zoom{}, {});
     const StoredPoint point = stored_point(*searches[i].found, fitted);
     record->x = point.x;
     record->y = point.y;

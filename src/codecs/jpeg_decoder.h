@@ -1,6 +1,6 @@
 #pragma once
-// JPEG through the TurboJPEG API: the file's bytes to an RGB32 raster, or PictureError with a
-// reason (the caller adds the file name).
+// JPEG through the TurboJPEG API: the file's bytes to a raster at the file's own depth (Grayscale8
+// or RGB888), or PictureError with a reason (the caller adds the file name).
 
 #include <QByteArray>
 #include <QImage>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "alignment/alignment_geometry.h"
-#include "codecs/picture_codec.h"
 #include "files/file_names.h"
+#include "imageset/batch_loading.h"
 #include "imageset/paths.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
@@ -18,6 +18,7 @@
 #include "platform/ini_file.h"
 #include "widgets/application.h"
 #include "widgets/dialogs.h"
+#include "widgets/image_canvas.h"
 
 namespace {
 
@@ -119,7 +120,8 @@ void Ttovra_form::read_file(const QString& file_name) {
       return;
     }
   }
-  if (count > 0) read_pictures(ini, dir, count);
+  // A cancelled reading keeps the images read so far, as a failure does, but tells nothing.
+  if (count > 0 && !read_pictures(ini, dir, count)) return;
   set.current_index = set.image_count - 1;
   show_image();
   // Remembered as a full path, so that it still holds when the current directory changes.
@@ -127,9 +129,10 @@ void Ttovra_form::read_file(const QString& file_name) {
 }
 
 // Replaces the set by the images of sections pic_1 to pic_<last>, cutting each marked one at
-// once.  A failure to load an image, or extents too large for the marked images, end the reading
-// there, keeping the images read before.
-void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, int last) {
+// once.  The images are decoded in parallel and added in the file's order.  A failure to load an
+// image, or extents too large for the marked images, end the reading there, keeping the images
+// read before; so does a cancel, which returns false.
+bool Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, int last) {
   delete_images(true);
   set.clear_aligned();
   capture.target_picture = nullptr;
@@ -137,19 +140,23 @@ void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
   set.current_picture = nullptr;
   // Extents read from a file may be anything: their sums are clamped rather than left to overflow.
   crop.target_rect = target_rect_for({crop.crop_left, crop.crop_right, crop.crop_top, crop.crop_base});
-  QSize largest;  // of the marked pictures read so far, as loaded
+  QStringList sections, paths;
   for (const int n : picture_numbers(ini, last)) {
-    const QString section = picture_section(n);
-    const QString name = ini.read_string(section, "name", {});
+    const QString name = ini.read_string(picture_section(n), "name", {});
     if (name.isEmpty()) continue;
-    auto picture = std::make_unique<tovra::Picture>(tovra::load_picture(dir + name));
+    sections << picture_section(n);
+    paths << image_path_for_name(dir, name);
+  }
+  QSize largest;  // of the marked pictures read so far, as loaded
+  return load_in_order(this, Image_canvas, paths, [&](int i, std::unique_ptr<tovra::Picture> picture) {
+    const QString& section = sections[i];
     const bool aligned = ini.read_bool(section, "aligned", false);
     if (aligned) {
-      largest = largest.expandedTo(QSize(picture->width(), picture->height()));
+      largest = largest.expandedTo(picture->size());
       check_cut_size(ini.path(), crop.target_rect, largest,
                      QSize(default_x + default_y, default_x + default_y));
     }
-    append_image(dir + name, std::move(picture));
+    append_image(paths[i], std::move(picture));
     t_picture* record = set.current_picture;
     record->aligned = aligned;
     if (record->aligned) {
@@ -163,7 +170,7 @@ void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
       record->x = 0;
       record->y = 0;
     }
-  }
+  });
 }
 
 void Ttovra_form::write_buttonClick() {
@@ -191,7 +198,7 @@ void Ttovra_form::write_buttonClick() {
   int n = 0;
   for (const t_picture* record = set.first_picture; record; record = record->next) {
     const QString section = picture_section(++n);
-    ini.write_string(section, "name", record->name);
+    ini.write_string(section, "name", stored_image_name(set.image_dir, record->dir, record->name));
     ini.write_bool(section, "aligned", record->aligned);
     if (!record->aligned) continue;
     ini.write_integer(section, "x", record->x);

@@ -9,7 +9,7 @@ void Ttovra_form::show_image() {
   if (set.current_index == -1) return;
   const t_picture* record = record_at(set.current_index);
   if (!record || !record->picture) return;
-  Image_canvas->set_picture(record->picture->raster(), view_anchor(record));
+  Image_canvas->show_picture(*record->picture, view_anchor(record));
 }
 
 // The reference star of a record, where its picture shows it: the zoomed view follows it from

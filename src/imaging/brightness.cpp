@@ -56,14 +56,24 @@ void read_raster_row(const QImage& raster, int y, int x, int count, float* out) 
     for (int i = 0; i < count; ++i) out[i] = luminance(line[i]);
     return;
   }
+  // The formats in which pictures keep their 8-bit samples: grey and three bytes of colour.
+  if (format == QImage::Format_Grayscale8) {
+    const uchar* line = raster.constScanLine(y) + x;
+    for (int i = 0; i < count; ++i) out[i] = float(line[i]);
+    return;
+  }
+  if (format == QImage::Format_RGB888) {
+    const uchar* p = raster.constScanLine(y) + qint64(x) * 3;
+    for (int i = 0; i < count; ++i, p += 3) out[i] = luminance(qRgb(p[0], p[1], p[2]));
+    return;
+  }
   for (int i = 0; i < count; ++i) out[i] = luminance(raster.pixel(x + i, y));
 }
 
 }  // namespace
 
 QSize brightness_size(const Picture& picture) {
-  if (const PictureData* data = picture.data()) return {data->width, data->height};
-  return picture.raster().size();
+  return picture.size();
 }
 
 double brightness_step(const Picture& picture) {

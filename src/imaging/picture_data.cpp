@@ -15,7 +15,7 @@ int sample_bytes(SampleType type) {
 
 void PictureData::allocate() {
   check_picture_size(width, height);
-  offset = 0;
+  offset = stride = 0;
   big_endian = bottom_up = false;
   try {
     storage = QByteArray(qsizetype(sample_count() * sample_bytes(type)), Qt::Uninitialized);
@@ -77,8 +77,6 @@ std::unique_ptr<PictureData> cut_data(const PictureData& data, const CutArea& ar
   cut->fits.cut = true;
   cut->fits.origin_x += area.left;
   cut->fits.origin_y += qint64(data.height) - (area.top + area.height);
-  cut->allocate();
-  cut->big_endian = data.big_endian;  // rows are copied as they are stored
 
   // The part of the area inside the data, in the data's pixels; every sum stays far inside 64 bits.
   const qint64 x0 = std::max<qint64>(area.left, 0), y0 = std::max<qint64>(area.top, 0);
@@ -86,6 +84,17 @@ std::unique_ptr<PictureData> cut_data(const PictureData& data, const CutArea& ar
   const qint64 y1 = std::min<qint64>(area.top + area.height, data.height);
   const bool covered = x0 == area.left && y0 == area.top && x1 - x0 == area.width && y1 - y0 == area.height;
   const int bytes = sample_bytes(data.type) * data.channels;
+  if (covered && 2 * area.width * area.height >= qint64(data.width) * data.height) {
+    cut->storage = data.storage;
+    cut->big_endian = data.big_endian;
+    cut->bottom_up = data.bottom_up;
+    cut->stride = data.row_stride();
+    const qint64 first_stored_row = data.bottom_up ? qint64(data.height) - area.top - area.height : area.top;
+    cut->offset = data.offset + first_stored_row * cut->stride + area.left * bytes;
+    return cut;
+  }
+  cut->allocate();
+  cut->big_endian = data.big_endian;  // rows are copied as they are stored
   if (!covered) {
     with_samples(data, [&](auto access) {
       using Access = decltype(access);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <type_traits>
 #include <vector>
 
+#include "imaging/area_scaling.h"
 #include "imaging/picture_limits.h"
 #include "imaging/raster_memory.h"
 
@@ -140,9 +142,9 @@ Stretch auto_stretch(const PictureData& data) {
 
 namespace {
 
-QRgb grey_pixel(int grey) {
-  return 0xff000000u | 0x010101u * unsigned(grey);
-}
+// Writes the shown 8-bit samples of one row of data: one byte a pixel for grey data, red, green
+// and blue for colour data.
+using RowRenderer = std::function<void(int y, uchar* out)>;
 
 // For samples of one or two bytes: a table from the sample's bytes, read as a native unsigned
 // number whatever the stored byte order, to its shown grey.
@@ -181,35 +183,22 @@ size_t table_index(double position) {
 }
 
 template <typename Access>
-void render_narrow(const PictureData& data, const Stretch& stretch, QImage& image) {
-  using T = typename Access::type;
-  using Pattern = std::make_unsigned_t<T>;
-  const std::vector<uchar> greys = pattern_table<Access>(data, stretch);
-  if (data.channels == 1) {
-    std::vector<QRgb> table(greys.size());
-    std::transform(greys.begin(), greys.end(), table.begin(), grey_pixel);
-    for (int y = 0; y < data.height; ++y) {
-      const unsigned char* s = data.row(y);
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < data.width; ++x) line[x] = table[SampleAccess<Pattern, false>::load(s, x)];
-    }
-    return;
-  }
-  for (int y = 0; y < data.height; ++y) {
+RowRenderer narrow_rows(const PictureData& data, const Stretch& stretch) {
+  using Pattern = std::make_unsigned_t<typename Access::type>;
+  return [&data, greys = pattern_table<Access>(data, stretch)](int y, uchar* out) {
     const unsigned char* s = data.row(y);
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (qint64 x = 0; x < data.width; ++x) {
-      const auto at = [&](int c) {
-        return greys[SampleAccess<Pattern, false>::load(s, x * data.channels + c)];
-      };
-      line[x] = qRgb(at(0), at(1), at(2));
+    if (data.channels == 1) {
+      for (int x = 0; x < data.width; ++x) out[x] = greys[SampleAccess<Pattern, false>::load(s, x)];
+      return;
     }
-  }
+    for (qint64 x = 0; x < data.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        out[3 * x + c] = greys[SampleAccess<Pattern, false>::load(s, x * data.channels + c)];
+  };
 }
 
 template <typename Access>
-void render_wide(const PictureData& data, const Stretch& stretch, QImage& image) {
-  const std::vector<uchar> table = normalised_table(stretch);
+RowRenderer wide_rows(const PictureData& data, const Stretch& stretch) {
   // A multiply and an add per sample, unless the range is so narrow (denormal numbers) that its
   // scale exceeds a double; then each sample is placed on its own.
   const long double range = static_cast<long double>(stretch.high) - stretch.low;
@@ -218,37 +207,55 @@ void render_wide(const PictureData& data, const Stretch& stretch, QImage& image)
   constexpr long double largest = std::numeric_limits<double>::max();
   const bool direct = std::abs(wide_scale) <= largest && std::abs(wide_shift) <= largest;
   const double scale = direct ? double(wide_scale) : 0.0, shift = direct ? double(wide_shift) : 0.0;
-  const auto grey = [&](const unsigned char* s, qint64 i) -> int {
-    const auto v = Access::load(s, i);
+  const auto grey = [&data, stretch, direct, scale, shift](const std::vector<uchar>& table, auto v) -> uchar {
     if (!is_sample(data, v)) return 0;
     if (direct) return table[table_index(double(v) * scale + shift)];
     return table[table_index(stretch.normalised(double(v)) * normalised_steps)];
   };
-  for (int y = 0; y < data.height; ++y) {
+  return [&data, grey, table = normalised_table(stretch)](int y, uchar* out) {
     const unsigned char* s = data.row(y);
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const int shown = data.channels == 1 ? 1 : 3;
     for (qint64 x = 0; x < data.width; ++x) {
-      const qint64 i = x * data.channels;
-      line[x] =
-          data.channels == 1 ? grey_pixel(grey(s, i)) : qRgb(grey(s, i), grey(s, i + 1), grey(s, i + 2));
+      for (int c = 0; c < shown; ++c)
+        out[shown * x + c] = grey(table, Access::load(s, x * data.channels + c));
     }
-  }
+  };
+}
+
+// Renders rows of `data`, which must outlive the renderer.
+RowRenderer row_renderer(const PictureData& data, const Stretch& stretch) {
+  return with_samples(data, [&](auto access) {
+    using Access = decltype(access);
+    using T = typename Access::type;
+    if constexpr (std::is_integral_v<T> && sizeof(T) <= 2)
+      return narrow_rows<Access>(data, stretch);
+    else
+      return wide_rows<Access>(data, stretch);
+  });
 }
 
 }  // namespace
 
 QImage render_stretched(const PictureData& data, const Stretch& stretch) {
-  QImage image = new_raster(data.width, data.height, QImage::Format_RGB32);
+  QImage image = new_raster(data.width, data.height,
+                            data.channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
   if (image.isNull()) throw PictureError("not enough memory for the picture");
-  with_samples(data, [&](auto access) {
-    using Access = decltype(access);
-    using T = typename Access::type;
-    if constexpr (std::is_integral_v<T> && sizeof(T) <= 2)
-      render_narrow<Access>(data, stretch, image);
-    else
-      render_wide<Access>(data, stretch, image);
-  });
+  const RowRenderer render = row_renderer(data, stretch);
+  for (int y = 0; y < data.height; ++y) render(y, image.scanLine(y));
   return image;
+}
+
+QImage render_stretched(const PictureData& data, const Stretch& stretch, QSize size) {
+  if (size.isEmpty() || data.width <= 0 || data.height <= 0) return {};
+  const bool grey = data.channels == 1;
+  AreaScaler scaler({data.width, data.height}, size, grey ? SampleLayout::grey : SampleLayout::rgb);
+  std::vector<uchar> row(size_t(data.width) * (grey ? 1 : 3));
+  const RowRenderer render = row_renderer(data, stretch);
+  for (int y = 0; y < data.height; ++y) {
+    render(y, row.data());
+    scaler.add_row(row.data());
+  }
+  return scaler.result();
 }
 
 }  // namespace tovra

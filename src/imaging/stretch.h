@@ -42,7 +42,11 @@ constexpr double stretch_shadow_clip = -2.8;
 // The stretch for `data`, from a sample of its pixels (NaN and blank pixels left out).
 Stretch auto_stretch(const PictureData& data);
 
-// The 8-bit RGB32 rendering of `data` through `stretch`; pixels with no data are black.
+// The 8-bit rendering of `data` through `stretch`: Grayscale8 for grey data, RGB888 for colour;
+// pixels with no data are black.
 QImage render_stretched(const PictureData& data, const Stretch& stretch);
+// The same rendering scaled down smoothly to `size` (no larger than the data on either side) as
+// RGB32, made row by row without a full-size rendering.
+QImage render_stretched(const PictureData& data, const Stretch& stretch, QSize size);
 
 }  // namespace tovra

@@ -235,7 +235,7 @@ class Ttovra_form : public QMainWindow {
   void read_file(const QString& file_name);
   void export_buttonClick();
   QStringList export_images(const QString& chosen);  // the export to a chosen name; the names written
-  void read_pictures(const tovra::IniFile& ini, const QString& dir, int last);
+  bool read_pictures(const tovra::IniFile& ini, const QString& dir, int last);  // false when cancelled
 
   // Files handed over by the desktop: dropped, named on the command line, recent (main/).
   void open_command_line(const QStringList& arguments);

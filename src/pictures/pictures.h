@@ -24,6 +24,9 @@ class t_picture {
   int y = 0;
   bool aligned = false;
   QString name;
+  // The directory the image was loaded from, with its trailing '/', so that a set whose images lie
+  // in several directories can be saved.
+  QString dir;
   int offset_top = 0;
   int offset_left = 0;
   // Where the record's point stands in its picture once the picture is a cut of Align images:

@@ -28,14 +28,30 @@ std::array<QRect, 4> focus_sides(const QRect& r) {
 }
 
 // Inverts every other pixel of the one-pixel-wide strip `strip` (clipped to the image), choosing
-// the pixels by the parity of their coordinates so that a second call restores them.
+// the pixels by the parity of their coordinates so that a second call restores them.  The image
+// is Grayscale8, RGB888 or a 32-bit format (whose alpha stays).
 void invert_dotted(QImage& image, QRect strip) {
   strip &= image.rect();
+  const int depth = image.depth() / 8;
   for (int y = strip.top(); y <= strip.bottom(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = strip.left(); x <= strip.right(); ++x)
-      if (((x + y) & 1) == 0) line[x] ^= 0x00ffffff;
+    uchar* line = image.scanLine(y);
+    for (int x = strip.left(); x <= strip.right(); ++x) {
+      if (((x + y) & 1) != 0) continue;
+      if (depth == 4)
+        reinterpret_cast<QRgb*>(line)[x] ^= 0x00ffffff;
+      else
+        for (int b = 0; b < depth; ++b) line[x * depth + b] ^= 0xff;
+    }
   }
+}
+
+// `raster` in a format whose pixels invert_dotted can invert: as it is when it has one.
+QImage invertible(const QImage& raster) {
+  const QImage::Format format = raster.format();
+  if (format == QImage::Format_Grayscale8 || format == QImage::Format_RGB888 ||
+      format == QImage::Format_RGB32 || format == QImage::Format_ARGB32)
+    return raster.copy();
+  return raster.convertToFormat(raster.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
 // The pixels of `strip` (clipped to `clip`) that a dotted line inverts.
@@ -70,24 +86,33 @@ ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
 }
 
 void ImageCanvas::set_picture(const QImage& picture, std::optional<QPointF> anchor) {
+  show_picture(Picture(PictureKind::bitmap, picture), anchor);
+}
+
+void ImageCanvas::show_picture(const Picture& picture, std::optional<QPointF> anchor) {
   if (anchor && anchor_) centre_ += *anchor - *anchor_;
   anchor_ = anchor;
-  given_ = picture;  // shared: showing a picture copies no pixels
+  shown_ = picture;  // shared: showing a picture copies no pixels
+  raster_ = QImage();
   frames_.clear();
   composed_ = QImage();
   composed_ok_ = true;
   ++serial_;
-  centre_ = QPointF(std::clamp(centre_.x(), 0.0, double(given_.width())),
-                    std::clamp(centre_.y(), 0.0, double(given_.height())));
+  centre_ = QPointF(std::clamp(centre_.x(), 0.0, double(shown_.width())),
+                    std::clamp(centre_.y(), 0.0, double(shown_.height())));
   update_zoom_label();
   update();
 }
 
+const QImage& ImageCanvas::raster() const {
+  if (raster_.isNull() && !shown_.is_empty()) raster_ = shown_.raster();
+  return raster_;
+}
+
 const QImage& ImageCanvas::picture() const {
-  if (frames_.empty()) return given_;
+  if (frames_.empty()) return raster();
   if (!composed_ok_) {
-    const QImage::Format format = given_.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    composed_ = given_.depth() == 32 ? given_.copy() : given_.convertToFormat(format);
+    composed_ = invertible(raster());
     for (const QRect& frame : frames_)
       for (const QRect& side : focus_sides(frame))
         if (!side.isEmpty()) invert_dotted(composed_, side);
@@ -97,7 +122,7 @@ const QImage& ImageCanvas::picture() const {
 }
 
 void ImageCanvas::invert_focus_rect(int left, int top, int right, int bottom) {
-  if (given_.isNull() || right <= left || bottom <= top) return;
+  if (shown_.is_empty() || right <= left || bottom <= top) return;
   const QRect frame(left, top, right - left, bottom - top);
   // Inverting twice restores: a rectangle drawn again is taken away.
   const auto found = std::find(frames_.begin(), frames_.end(), frame);
@@ -116,13 +141,13 @@ void ImageCanvas::update_frame(const QRect& frame) {
 }
 
 CanvasView ImageCanvas::view() const {
-  return make_view(given_.size(), size(), zoom_, centre_);
+  return make_view(shown_.size(), size(), zoom_, centre_);
 }
 
 void ImageCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const CanvasView shown = view();
-  const QRect visible = given_.isNull() ? QRect() : shown.placed & rect();
+  const QRect visible = shown_.is_empty() ? QRect() : shown.placed & rect();
   const QRegion background = QRegion(event->rect()) - visible;
   for (const QRect& part : background) painter.fillRect(part, palette().window());
   const QRect area = visible & event->rect();
@@ -135,22 +160,22 @@ void ImageCanvas::paintEvent(QPaintEvent* event) {
 // repeated (sharp); reduced, a smooth copy of the visible part is made once and kept.
 void ImageCanvas::paint_picture(QPainter& painter, const CanvasView& shown, const QRect& area) {
   const QRect& placed = shown.placed;
-  if (placed.size() == given_.size()) {
-    painter.drawImage(area.topLeft(), paintable_part(given_, area.translated(-placed.topLeft())));
+  if (placed.size() == shown_.size()) {
+    painter.drawImage(area.topLeft(), paintable_part(raster(), area.translated(-placed.topLeft())));
     return;
   }
-  if (placed.width() > given_.width()) {
+  if (placed.width() > shown_.width()) {
     const QRect pixels = picture_pixels_under(shown, area);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(picture_rect_to_canvas(shown, QRectF(pixels)), paintable_part(given_, pixels));
+    painter.drawImage(picture_rect_to_canvas(shown, QRectF(pixels)), paintable_part(raster(), pixels));
     return;
   }
   // The copy covers everything visible, not only this area, so that repainting a strip (a frame
   // move) finds it made.
   const QRect pixels =
-      aligned_to(picture_pixels_under(shown, placed & rect()), zoom_.fit ? 1 : zoom_.den, given_.size());
+      aligned_to(picture_pixels_under(shown, placed & rect()), zoom_.fit ? 1 : zoom_.den, shown_.size());
   const QRect target = picture_rect_to_canvas(shown, QRectF(pixels));
-  const QImage copy = display_cache_.scaled_part(given_, pixels, target.size());
+  const QImage copy = display_cache_.scaled_part(shown_, pixels, target.size(), [this] { return raster(); });
   painter.drawImage(area.topLeft(), copy, area.translated(-target.topLeft()));
 }
 
@@ -179,8 +204,8 @@ QString ImageCanvas::zoom_text() const {
 }
 
 void ImageCanvas::update_zoom_label() {
-  zoom_label_->setVisible(!given_.isNull());
-  if (given_.isNull()) return;
+  zoom_label_->setVisible(!shown_.is_empty());
+  if (shown_.is_empty()) return;
   const QString text = zoom_text();
   if (text != zoom_label_->text()) {
     zoom_label_->setText(text);

@@ -3,7 +3,10 @@
 // panned, and keeps the zoom and the view's centre when another picture is shown.  Display-size
 // copies of what is shown below its own size are kept (see DisplayCache), so that stepping
 // through a set of large pictures costs one assignment and a repaint; at its own size and above
-// the picture is painted straight from its pixels, enlarged pixels sharp.
+// the picture is painted straight from its pixels, enlarged pixels sharp.  The copy at the
+// picture's own size (a rendering of linear data, or the samples of an 8-bit picture) is made
+// only when it is needed (shown at its own size or above, a part scaled down, asked for), and
+// only for the picture shown; a picture fitted to the canvas is scaled from its samples.
 //
 // Focus rectangles (the crop frame) are drawn by inverting: inverting the same rectangle twice
 // removes it.  They are kept in picture coordinates and inverted on the screen at the current
@@ -17,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "imaging/picture.h"
 #include "widgets/canvas_geometry.h"
 #include "widgets/display_cache.h"
 
@@ -34,14 +38,16 @@ class ImageCanvas : public QWidget {
   // the view's centre in picture coordinates; when both the previous picture and this one have
   // an `anchor` (the same object in each, such as the reference star), the centre moves with it,
   // so that the object stands still on the canvas.
+  void show_picture(const Picture& picture, std::optional<QPointF> anchor = std::nullopt);
+  // A raster shown as a picture of its own pixels.
   void set_picture(const QImage& picture, std::optional<QPointF> anchor = std::nullopt);
   // The anchor of the picture shown, learnt after it was shown (a point just taken on it).
   void set_anchor(std::optional<QPointF> anchor) { anchor_ = anchor; }
   // The picture as shown, in picture pixels, with the focus rectangles inverted into it.  Made
   // on demand while a rectangle is drawn: use picture_size() where only the size counts.
   const QImage& picture() const;
-  QSize picture_size() const { return given_.size(); }
-  // Changes with every set_picture, so that a drawing made on one showing is not mistaken for a
+  QSize picture_size() const { return shown_.size(); }
+  // Changes with every picture shown, so that a drawing made on one showing is not mistaken for a
   // drawing on the next, even when the same picture is shown again.
   quint64 picture_serial() const { return serial_; }
 
@@ -92,10 +98,12 @@ class ImageCanvas : public QWidget {
   void paint_frames(QPainter& painter, const CanvasView& view, const QRect& area) const;
   void update_frame(const QRect& frame);
   void update_zoom_label();
+  const QImage& raster() const;
 
-  QImage given_;                     // the picture as given, never drawn on
+  Picture shown_;                    // the picture as given, never drawn on
+  mutable QImage raster_;            // its pixels at their own size; null until needed
   std::vector<QRect> frames_;        // the focus rectangles drawn, in picture pixels
-  mutable QImage composed_;          // given_ with the frames inverted, made by picture()
+  mutable QImage composed_;          // raster_ with the frames inverted, made by picture()
   mutable bool composed_ok_ = true;  // composed_ is up to date
   Zoom zoom_;
   QPointF centre_;  // the picture point at the canvas's centre when the picture is larger

@@ -10,8 +10,8 @@ namespace tovra {
 
 void ImageCanvas::set_view(const Zoom& zoom, QPointF centre) {
   zoom_ = zoom;
-  centre_ = QPointF(std::clamp(centre.x(), 0.0, double(given_.width())),
-                    std::clamp(centre.y(), 0.0, double(given_.height())));
+  centre_ = QPointF(std::clamp(centre.x(), 0.0, double(shown_.width())),
+                    std::clamp(centre.y(), 0.0, double(shown_.height())));
   update_zoom_label();
   update();
 }
@@ -25,20 +25,20 @@ void ImageCanvas::actual_size() {
 }
 
 void ImageCanvas::zoom_in() {
-  set_view(zoom_step(zoom_, 1, given_.size(), size()), view_centre(view()));
+  set_view(zoom_step(zoom_, 1, shown_.size(), size()), view_centre(view()));
 }
 
 void ImageCanvas::zoom_out() {
-  set_view(zoom_step(zoom_, -1, given_.size(), size()), view_centre(view()));
+  set_view(zoom_step(zoom_, -1, shown_.size(), size()), view_centre(view()));
 }
 
 void ImageCanvas::zoom_about(int steps, QPoint at) {
-  const Zoom next = zoom_step(zoom_, steps, given_.size(), size());
+  const Zoom next = zoom_step(zoom_, steps, shown_.size(), size());
   if (next == zoom_) return;
   // The picture point under `at` stays there: the centre moves to where it must be for that.
   const QPointF under = canvas_to_picture(view(), QPointF(at) + QPointF(0.5, 0.5));
   const QPointF from_middle = QPointF(at) + QPointF(0.5, 0.5) - QPointF(width() / 2.0, height() / 2.0);
-  const double scale = next.fit ? fit_scale(given_.size(), size()) : next.scale();
+  const double scale = next.fit ? fit_scale(shown_.size(), size()) : next.scale();
   set_view(next, under - from_middle / scale);
 }
 

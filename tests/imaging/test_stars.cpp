@@ -115,14 +115,15 @@ class StarsTest : public QObject {
 
  private:
   std::shared_ptr<const tovra::PictureData> snap_data_;
-  std::optional<Picture> snap_data_picture_, snap_raster_picture_;
+  std::optional<Picture> snap_data_picture_;
+  QImage snap_raster_;
   std::optional<tovra::StarMatcher> matcher_;
 };
 
 void StarsTest::initTestCase() {
   snap_data_ = render_frame(snapping_field());
   snap_data_picture_.emplace(PictureKind::fits, snap_data_);
-  snap_raster_picture_.emplace(PictureKind::bitmap, as_raster(*snap_data_));
+  snap_raster_ = as_raster(*snap_data_);
   Variation still;
   still.motion = {};
   still.seed = 1;
@@ -130,7 +131,8 @@ void StarsTest::initTestCase() {
 }
 
 void StarsTest::snap_data() {
-  QTest::addColumn<bool>("raster");
+  // The picture's 8-bit samples as pictures keep them, or none for its linear data.
+  QTest::addColumn<int>("raster");
   QTest::addColumn<QPoint>("click");
   QTest::addColumn<double>("radius");
   QTest::addColumn<std::optional<QPointF>>("star");  // none: the click stays where it is
@@ -157,19 +159,25 @@ void StarsTest::snap_data() {
       {"a star within the noise", {331, 101}, 6, none, 0},
       {"a hot pixel", {251, 121}, 6, none, 0},
   };
-  for (bool raster : {false, true})
+  const std::pair<QImage::Format, const char*> storages[] = {{QImage::Format_Invalid, "data"},
+                                                             {QImage::Format_Grayscale8, "grey raster"},
+                                                             {QImage::Format_RGB888, "RGB888 raster"},
+                                                             {QImage::Format_RGB32, "RGB32 raster"}};
+  for (const auto& [format, storage] : storages)
     for (const Row& r : rows)
-      QTest::addRow("%s: %s", raster ? "raster" : "data", r.name)
-          << raster << r.click << r.radius << r.star << r.tolerance;
+      QTest::addRow("%s: %s", storage, r.name) << int(format) << r.click << r.radius << r.star << r.tolerance;
 }
 
 void StarsTest::snap() {
-  QFETCH(bool, raster);
+  QFETCH(int, raster);
   QFETCH(QPoint, click);
   QFETCH(double, radius);
   QFETCH(std::optional<QPointF>, star);
   QFETCH(double, tolerance);
-  const Picture& picture = raster ? *snap_raster_picture_ : *snap_data_picture_;
+  const Picture picture =
+      raster == QImage::Format_Invalid
+          ? *snap_data_picture_
+          : Picture(PictureKind::bitmap, snap_raster_.convertToFormat(QImage::Format(raster)));
   const std::optional<QPointF> centre = tovra::star_centroid(picture, click, radius);
   const QPoint snapped = tovra::snap_to_star(picture, click, radius);
   if (!star) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include "imaging/picture.h"
 #include "test_support.h"
 #include "widgets/image_canvas.h"
 
@@ -41,6 +42,20 @@ void drag(QWidget& w, Qt::MouseButton button, QPoint from, QPoint to) {
   send_mouse(w, QEvent::MouseButtonRelease, button, to, Qt::NoButton);
 }
 
+// 16-bit linear data in blocks of 20 x 20 pixels, dark and bright in turn, as a FITS frame holds it.
+tovra::Picture block_data(QSize size) {
+  auto data = std::make_shared<tovra::PictureData>();
+  data->type = tovra::SampleType::u16;
+  data->width = size.width();
+  data->height = size.height();
+  data->allocate();
+  for (int y = 0; y < size.height(); ++y) {
+    auto* row = reinterpret_cast<quint16*>(data->row(y));
+    for (int x = 0; x < size.width(); ++x) row[x] = (x / 20 + y / 20) % 2 ? 40000 : 1000 + x + y;
+  }
+  return tovra::Picture(tovra::PictureKind::fits, std::shared_ptr<const tovra::PictureData>(data));
+}
+
 void wheel(QWidget& w, QPoint at, int notches) {
   QWheelEvent event(QPointF(at), w.mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -60,6 +75,8 @@ class ImageCanvasTest : public QObject {
   void zoom_and_centre_are_kept_for_the_next_picture();
   void frame_is_one_screen_pixel_wide_at_any_zoom();
   void zoom_is_shown_in_a_corner();
+  void linear_data_shows_its_rendering_at_every_zoom_data();
+  void linear_data_shows_its_rendering_at_every_zoom();
 };
 
 void ImageCanvasTest::actual_size_shows_each_pixel_once() {
@@ -235,6 +252,47 @@ void ImageCanvasTest::zoom_is_shown_in_a_corner() {
   canvas.fit_to_window();
   canvas.set_picture(gradient_picture(100, 80));
   QCOMPARE(label->text(), QString("Fit 100%"));
+}
+
+// A picture of linear data is shown through its stretched rendering whether it is fitted, reduced
+// to a part, at its own size or enlarged: each canvas pixel inside a block shows the block's grey.
+void ImageCanvasTest::linear_data_shows_its_rendering_at_every_zoom_data() {
+  QTest::addColumn<int>("steps");  // zoom steps in from the fitted view
+  QTest::newRow("fitted") << 0;
+  QTest::newRow("part reduced") << 2;  // 1/2, larger than the canvas
+  QTest::newRow("own size") << 4;
+  QTest::newRow("enlarged") << 5;
+}
+
+void ImageCanvasTest::linear_data_shows_its_rendering_at_every_zoom() {
+  QFETCH(int, steps);
+  tovra::ImageCanvas canvas;
+  canvas.resize(200, 150);
+  const tovra::Picture picture = block_data({800, 600});
+  const QImage rendering = picture.raster();
+  canvas.show_picture(picture);
+  QCOMPARE(canvas.picture_size(), QSize(800, 600));
+  for (int i = 0; i < steps; ++i) canvas.zoom_in();
+  if (steps == 2) QCOMPARE(canvas.zoom(), (tovra::Zoom{false, 1, 2}));
+  const QImage image = shown(canvas);
+  int compared = 0;
+  for (int y = 0; y < 150; y += 3)
+    for (int x = 0; x < 200; x += 3) {
+      const QPointF at = tovra::canvas_to_picture(canvas.view(), QPointF(x + 0.5, y + 0.5));
+      const int px = int(at.x()), py = int(at.y());
+      // Pixels within a few of a block's edge are averaged with the next block when reduced.
+      if (px % 20 < 5 || px % 20 > 14 || py % 20 < 5 || py % 20 > 14) continue;
+      if (zoom_corner(canvas).contains(x, y)) continue;
+      const int expected = qGray(rendering.pixel(px, py));
+      if (std::abs(qGray(image.pixel(x, y)) - expected) > 3)
+        QFAIL(qPrintable(QString("canvas (%1, %2) shows %3 for %4")
+                             .arg(x)
+                             .arg(y)
+                             .arg(qGray(image.pixel(x, y)))
+                             .arg(expected)));
+      ++compared;
+    }
+  QVERIFY(compared > 100);
 }
 
 QTEST_MAIN(ImageCanvasTest)

@@ -81,14 +81,16 @@ QImage decode_as_stored(const QByteArray& bytes, const char* format) {
   return image;
 }
 
-QImage to_shown_format(QImage image) {
-  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+QImage to_stored_format(QImage image) {
+  if (image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_ARGB32);
+  if (image.isGrayscale()) return image.convertToFormat(QImage::Format_Grayscale8);
+  return image.convertToFormat(QImage::Format_RGB888);
 }
 
 namespace {
 
 QImage read_with_qt(const QByteArray& bytes, const char* format) {
-  return to_shown_format(decode_as_stored(bytes, format));
+  return to_stored_format(decode_as_stored(bytes, format));
 }
 
 }  // namespace
