@@ -23,8 +23,11 @@ using Cards = std::map<QByteArray, QByteArray>;  // keyword to value, the first 
 // reads a value even without the blank that should follow the "=".
 QByteArray card_value(QByteArrayView text) {
   if (text.size() < 10) return {};
-  // cfitsio also finds an "=" that blanks put further right.
-  const QByteArray rest = text.sliced(8).toByteArray().trimmed();
+  // cfitsio takes the first "=" after the keyword's name and blanks, wherever it stands.
+  const QByteArray card = text.toByteArray();
+  qsizetype at = 0;
+  while (at < 8 && card[at] != ' ' && card[at] != '=') ++at;
+  const QByteArray rest = card.sliced(at).trimmed();
   if (!rest.startsWith('=')) return {};
   const QByteArray field = rest.sliced(1).trimmed();
   if (field.startsWith('\'')) {
@@ -195,10 +198,18 @@ void check_header_cards(const QByteArray& bytes) {
     // cfitsio takes an HDU for a compressed image whatever ZIMAGE's value.
     if (cards.count("ZIMAGE")) check_compressed_header(cards);
     const std::optional<qint64> data = data_bytes(cards);
-    if (!data) return;
     const qint64 data_start = (end + block - 1) / block * block;
-    if (*data > bytes.size() - data_start) return;
-    at = qsizetype(data_start + (*data + block - 1) / block * block);
+    if (data && *data <= bytes.size() - data_start) {
+      at = qsizetype(data_start + (*data + block - 1) / block * block);
+      continue;
+    }
+    // Where this HDU ends cannot be told, but cfitsio may still find the next one: every later
+    // block that begins an extension is checked too.
+    at = qsizetype(data_start);
+    while (at < bytes.size() &&
+           QByteArrayView(bytes.constData() + at, std::min<qsizetype>(8, bytes.size() - at)) !=
+               QByteArrayView("XTENSION"))
+      at += block;
   }
 }
 
