@@ -178,7 +178,11 @@ void check_header_cards(const QByteArray& bytes) {
         break;
       }
       const QByteArray value = card_value(text);
-      if (!is_text(key) || !is_text(value)) unreadable = true;
+      // Up to the comment, blanks included: a tab beside a number is trimmed away here but not
+      // by cfitsio, which then reads no number.
+      const QByteArray raw = text.toByteArray();
+      const qsizetype slash = raw.indexOf('/');
+      if (!is_text(slash < 0 ? raw : raw.left(slash))) unreadable = true;
       cards.emplace(key, value);
       order.push_back(key);
     }

@@ -54,6 +54,8 @@ void BadPicturesTest::loads_or_is_refused_data() {
   QTest::newRow("primary NAXIS with its = in column 7, then a tile length 0")
       << "fits_cfitsio_naxis_equals_early.fits"
       << "ZTILE2 0" << QList<int>{};
+  QTest::newRow("tab before a table's width") << "fits_cfitsio_tab_in_naxis1.fits"
+                                              << "HDU 2 holds a card that is not text" << QList<int>{};
   QTest::newRow("card with bytes that are not text") << "fits_cfitsio_card_not_text.fits"
                                                      << "HDU 2 holds a card that is not text" << QList<int>{};
   QTest::newRow("table of 10^8 columns") << "fits_cfitsio_table_columns_16GB.fits"
