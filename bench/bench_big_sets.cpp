@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "colour_field.h"
 #include "main/tovra_form.h"
 #include "widgets/application.h"
 #include "widgets/image_canvas.h"
@@ -101,19 +102,6 @@ bool write_fits(const QString& path, int shift) {
   }
   fits_close_file(file, &status);
   return status == 0;
-}
-
-QImage star_field(int width, int height, quint32 seed) {
-  QImage image(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const int v = 20 + int(seed >> 28) + ((seed >> 8) % 997 == 0 ? 200 : 0);
-      line[x] = qRgb(v, v, std::min(255, v + 5));
-    }
-  }
-  return image;
 }
 
 // An alignment file naming `names` in `dir`, each with a point, so that reading it cuts every
@@ -241,7 +229,7 @@ void fits_side_by_side(const QTemporaryDir& dir) {
 void jpegs_against_djpeg(const QTemporaryDir& dir) {
   QStringList names, paths;
   for (int k = 0; k < 4; ++k)
-    if (!star_field(jpeg_width, jpeg_height, 777 + k)
+    if (!colour_star_field(jpeg_width, jpeg_height, 777 + k)
              .save(dir.filePath(QString("seed_%1.jpg").arg(k)), "JPEG", 90))
       return;
   for (int i = 0; i < jpeg_count; ++i) {
