@@ -11,32 +11,15 @@
 #include <vector>
 
 #include "codecs/picture_codec.h"
+#include "colour_field.h"
 #include "imaging/picture.h"
 #include "timing.h"
-
-namespace {
-
-QImage star_field(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  quint32 seed = 12345;
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const int v = 20 + int(seed >> 28) + ((seed >> 8) % 997 == 0 ? 200 : 0);
-      line[x] = qRgb(v, v, std::min(255, v + 5));
-    }
-  }
-  return image;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   const QString path = dir.filePath("field.jpg");
-  star_field(4000, 3000).save(path, "JPEG", 90);
+  colour_star_field(4000, 3000, 12345).save(path, "JPEG", 90);
 
   const double ours = median_ms(7, [&] { tovra::load_picture(path); });
   double djpeg = -1;

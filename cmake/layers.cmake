@@ -1,12 +1,12 @@
 # Each layer folder under src/ is a library target; what a layer may include is checked here
 # when the build is configured, so that a file reaching across a layer rule fails the build
 # instead of waiting for a review.  Include paths are relative to src/, so the folder a header
-# lives in is the first part of its path ("codecs/metafile" counts as its own layer).
+# lives in is the first part of its path ("codecs/metafile" and "codecs/raster" count as layers of their own).
 
 # tovra_layer_folder(var path): the layer folder of an included path such as "codecs/fits_codec.h".
 function(tovra_layer_folder var path)
-  if(path MATCHES "^codecs/metafile/")
-    set(${var} "codecs/metafile" PARENT_SCOPE)
+  if(path MATCHES "^codecs/(metafile|raster)/")
+    set(${var} "codecs/${CMAKE_MATCH_1}" PARENT_SCOPE)
   else()
     string(REGEX REPLACE "/.*" "" folder "${path}")
     set(${var} "${folder}" PARENT_SCOPE)

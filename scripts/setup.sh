@@ -10,6 +10,7 @@ packages=(
   libfontconfig-dev libfreetype-dev fonts-urw-base35
   xvfb xauth xdotool imagemagick x11-utils
   xdg-utils
+  desktop-file-utils appstream shared-mime-info man-db
   clang libclang-rt-14-dev clang-format ccache
 )
 

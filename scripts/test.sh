@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# One command from a fresh machine to a passing test run: installs, builds, runs every test, then
-# the checks that keep the source tree in shape: formatting, and each fuzz target run briefly on
-# its seed corpus (the layer rules are checked when the build is configured).
+# One command from a fresh machine to a passing test run: installs, builds, runs every test; then
+# the checks that keep the source in shape: formatting, the whole suite again built with clang
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and each reader's fuzz target in that
+# build for a few seconds (a fixed number of inputs from a fixed seed) on its seed corpus (the
+# layer rules are checked whenever a build is configured).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -9,4 +11,6 @@ bash "$root/scripts/build.sh"
 build=${TOVRA_BUILD_DIR:-$root/build}
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" "$@")
 bash "$root/scripts/check_format.sh"
-FUZZ_SECONDS=${FUZZ_SECONDS:-5} bash "$root/scripts/fuzz.sh"
+bash "$root/scripts/sanitize.sh"
+FUZZ_RUNS=${FUZZ_RUNS:-4000} FUZZ_TARGETS=${FUZZ_TARGETS:-"jpg bmp ico png tif fits emf wmf tvr"} \
+  bash "$root/scripts/fuzz.sh"

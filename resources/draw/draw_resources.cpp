@@ -70,6 +70,13 @@ int main(int argc, char** argv) {
   keep("window_icon.png", draw::window_icon());
   for (const auto& [name, picture] : draw::button_pictures()) keep("buttons/" + name + ".png", picture);
   keep("splash.jpg", draw::splash(), "JPG", 90);
+  // The application icon in the desktop's icon theme: the 32-pixel one as the program holds it,
+  // the other usual sizes drawn at their size.
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString folder = QString("icons/hicolor/%1x%1/apps").arg(size);
+    QDir(out).mkpath(folder);
+    keep(folder + "/org.example.morvane.tovra.png", size == 32 ? reticle : draw::reticle_icon(size));
+  }
 
   if (argc > 2) {
     const QString previews = QString::fromLocal8Bit(argv[2]);

@@ -46,6 +46,8 @@ struct ReticleShape {
 // The red reticle: four bars pointing inwards, a dotted dark-red ring and four small triangles
 // inside it pointing at the centre, which is the pixel (size / 2, size / 2).
 QImage reticle(const ReticleShape& shape);
+// The reticle as the program's icon at `size` pixels square, for the desktop's icon theme.
+QImage reticle_icon(int size);
 
 // The tool-button pictures by file name (without ".png").
 std::vector<std::pair<QString, QImage>> button_pictures();

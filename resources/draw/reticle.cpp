@@ -1,3 +1,5 @@
+#include <QPainter>
+#include <QPolygonF>
 #include <cmath>
 #include <cstdlib>
 
@@ -49,6 +51,39 @@ QImage reticle(const ReticleShape& shape) {
         picture.setPixelColor(x, y, ring_colour);
     }
   }
+  return picture;
+}
+
+}  // namespace draw
+
+namespace draw {
+
+// Drawn with shapes rather than pixel by pixel, so that the reticle keeps its proportions at
+// every size; the lengths are those of the 32-pixel reticle, scaled.
+QImage reticle_icon(int size) {
+  QImage picture(size, size, QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double unit = size / 32.0;
+  painter.translate(size / 2.0, size / 2.0);
+  painter.scale(unit, unit);
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    // A bar from the edge towards the centre, pointed at its inner end.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xff, 0x00, 0x00));
+    painter.drawPolygon(QPolygonF({{-2.5, -16}, {2.5, -16}, {2.5, -12.5}, {0, -10}, {-2.5, -12.5}}));
+    // A small triangle inside the ring, pointing at the centre.
+    painter.setBrush(QColor(0x80, 0x00, 0x00));
+    painter.drawPolygon(QPolygonF({{0, -3}, {2, -6.5}, {-2, -6.5}}));
+    painter.rotate(90);
+  }
+  QPen ring(QColor(0x80, 0x00, 0x00), 1.2);
+  ring.setDashPattern({1.5, 1.5});
+  ring.setCapStyle(Qt::FlatCap);
+  painter.setPen(ring);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(QPointF(0, 0), 8.5, 8.5);
   return picture;
 }
 

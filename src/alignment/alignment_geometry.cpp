@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstring>
 
 #include "imaging/picture.h"
@@ -10,32 +9,13 @@
 
 namespace {
 
-// Rounds toward zero, holding values beyond the integer range at its ends (a picture far larger
-// than the panel, or a degenerate panel, must not overflow).
-int trunc_to_int(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= double(INT_MAX)) return INT_MAX;
-  if (value <= double(INT_MIN)) return INT_MIN;
-  return int(value);
-}
-
 int clamp_to_int(qint64 value) {
   return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
 }
 
-struct AxisPoint {
-  int value, offset;
-};
-
-// One axis of the conversion: `at` on a panel of `panel` pixels for a picture of `size` pixels;
-// the other axis's panel and picture sizes give the margin of a scaled picture.
-AxisPoint convert_axis(int at, int panel, int size, int other_panel, int other_size) {
-  if (size < panel) return {at, (panel - size) / 2};
-  if (size == panel) return {at, 0};
-  int margin = 0;
-  if (other_size > other_panel)
-    margin = trunc_to_int((panel - (double(size) / other_size) * other_panel) / 2);
-  return {trunc_to_int(size * ((at - double(margin)) / (panel - 2.0 * margin))), 0};
+// The offset of one axis: the picture's margin where it is shown whole at its own size.
+int axis_offset(int placed_start, int placed_length, int picture_length, int canvas_length) {
+  return placed_length == picture_length && placed_length <= canvas_length ? placed_start : 0;
 }
 
 // A cut that keeps most of its source shares the source's pixels instead of copying them: a
@@ -45,23 +25,41 @@ AxisPoint convert_axis(int at, int panel, int size, int other_panel, int other_s
 // first touching that memory.
 QImage shared_cut(const QImage& raster, qint64 left, qint64 top, qint64 width, qint64 height) {
   auto* keeper = new QImage(raster);
-  const uchar* first = keeper->constBits() + top * keeper->bytesPerLine() + left * 4;
+  const uchar* first = keeper->constBits() + top * keeper->bytesPerLine() + left * (keeper->depth() / 8);
   return QImage(
       first, int(width), int(height), keeper->bytesPerLine(), keeper->format(),
       [](void* kept) { delete static_cast<QImage*>(kept); }, keeper);
 }
 
-}  // namespace
-
-StoredPoint canvas_to_point(QPoint at, QSize panel, QSize picture) {
-  const AxisPoint x = convert_axis(at.x(), panel.width(), picture.width(), panel.height(), picture.height());
-  const AxisPoint y = convert_axis(at.y(), panel.height(), picture.height(), panel.width(), picture.width());
-  return {x.value, y.value, x.offset, y.offset};
+QImage cuttable(const QImage& source) {
+  switch (source.format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_RGB888:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+      return source;
+    default:
+      return source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  }
 }
 
-QPoint canvas_to_picture(QPoint at, QSize panel, QSize picture) {
-  const StoredPoint p = canvas_to_point(at, panel, picture);
-  return {clamp_to_int(qint64(p.x) - p.offset_left), clamp_to_int(qint64(p.y) - p.offset_top)};
+}  // namespace
+
+StoredPoint stored_point(QPoint pixel, const tovra::CanvasView& view) {
+  const int left =
+      axis_offset(view.placed.left(), view.placed.width(), view.picture.width(), view.canvas.width());
+  const int top =
+      axis_offset(view.placed.top(), view.placed.height(), view.picture.height(), view.canvas.height());
+  return {clamp_to_int(qint64(pixel.x()) + left), clamp_to_int(qint64(pixel.y()) + top), left, top};
+}
+
+StoredPoint canvas_to_point(QPoint at, const tovra::CanvasView& view) {
+  return stored_point(tovra::picture_pixel_at(view, at), view);
+}
+
+double snap_radius(double scale) {
+  constexpr double picture_pixels = 5, screen_pixels = 6;
+  return scale > 0 ? std::max(picture_pixels, screen_pixels / scale) : picture_pixels;
 }
 
 CropExtents crop_extents(const std::vector<ChainEntry>& chain) {
@@ -91,15 +89,18 @@ QImage cut_picture(const QImage& source, const EdgeRect& source_rect, const Edge
   const qint64 width = qint64(target_rect.right) - target_rect.left;
   const qint64 height = qint64(target_rect.bottom) - target_rect.top;
   if (width <= 0 || height <= 0) return {};
-  if (width * height > tovra::max_picture_pixels)
+  if (width > tovra::max_picture_side || height > tovra::max_picture_side ||
+      width * height > tovra::max_picture_pixels)
     throw tovra::PictureError(QString("A cut of %1 x %2 pixels is larger than any picture can be")
                                   .arg(width)
                                   .arg(height)
                                   .toStdString());
 
-  // Cuts are made on 32-bit rasters, so that black and a row copy mean the same for every picture.
-  const QImage::Format format = source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-  const QImage raster = source.format() == format ? source : source.convertToFormat(format);
+  // A cut keeps its source's depth (grey, RGB888, 32-bit); other formats are cut as 32-bit rasters,
+  // so that black and a row copy mean the same for every picture.
+  const QImage raster = cuttable(source);
+  const QImage::Format format = raster.format();
+  const int pixel_bytes = raster.depth() / 8;
 
   // The part of the cut that falls inside the source, in source pixels.
   const qint64 x0 = std::max<qint64>(source_rect.left, 0);
@@ -113,13 +114,13 @@ QImage cut_picture(const QImage& source, const EdgeRect& source_rect, const Edge
 
   QImage cut = tovra::new_raster(int(width), int(height), format);
   if (cut.isNull()) throw tovra::PictureError("Not enough memory for the cut of a picture");
-  if (!covered) cut.fill(0xff000000u);
+  if (!covered) cut.fill(pixel_bytes == 4 ? 0xff000000u : 0u);
   if (x0 >= x1 || y0 >= y1) return cut;
-  const size_t row_bytes = size_t(x1 - x0) * 4;
+  const size_t row_bytes = size_t(x1 - x0) * pixel_bytes;
   const int dx = int(x0 - source_rect.left);
   for (qint64 y = y0; y < y1; ++y) {
-    const uchar* from = raster.constScanLine(int(y)) + x0 * 4;
-    uchar* to = cut.scanLine(int(y - source_rect.top)) + qint64(dx) * 4;
+    const uchar* from = raster.constScanLine(int(y)) + x0 * pixel_bytes;
+    uchar* to = cut.scanLine(int(y - source_rect.top)) + qint64(dx) * pixel_bytes;
     std::memcpy(to, from, row_bytes);
   }
   return cut;

@@ -2,9 +2,16 @@
 // State of the alignment subsystem: the capture run, the crop extents with the rectangles of the
 // last cut, and the crop frame of the extended cursor with the rules that move it.
 
+#include <QPoint>
 #include <cstdint>
+#include <functional>
+
+#include "imaging/star_centroid.h"
 
 class t_picture;
+
+// Moves a clicked picture pixel onto the nearest star within a radius in picture pixels.
+using SnapFunction = std::function<QPoint(const tovra::Picture&, QPoint clicked, double radius)>;
 
 // A rectangle as four edges; right and bottom are exclusive.
 struct EdgeRect {
@@ -22,6 +29,13 @@ struct CaptureState {
   // An extended-cursor run holds the list from the start of frame editing until the run ends,
   // whatever cursor it goes on with.
   bool list_held = false;
+  // The program found points in this run: from then on the run offers only the images still
+  // without a point.
+  bool points_found = false;
+  bool finding = false;  // the search for the other points is under way
+  // "Snap to star": a point taken is moved onto the star nearest the click, through `snap`.
+  bool snap_to_star = true;
+  SnapFunction snap = tovra::snap_to_star;
 };
 
 struct CropState {

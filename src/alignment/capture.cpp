@@ -1,6 +1,6 @@
 // The capture run that takes one alignment point per image.
 
-#include <QFrame>
+#include <QAction>
 
 #include "alignment/alignment_geometry.h"
 #include "main/tovra_form.h"
@@ -27,6 +27,7 @@ void Ttovra_form::chain_buttonClick() {
     Image_canvas->setCursor(Qt::ArrowCursor);
     // The points taken so far stay on the aligned chain, which Align images still cuts.
     clear_marks(set.first_picture);
+    update_find_points_enabled();
     show_image();
     return;
   }
@@ -46,6 +47,7 @@ void Ttovra_form::chain_buttonClick() {
 
 void Ttovra_form::start_chaining() {
   capture.chain_state = 4;
+  capture.points_found = false;
   set.clear_aligned();
   clear_marks(set.first_picture);
   set.current_index = 0;
@@ -65,6 +67,7 @@ void Ttovra_form::chain_alignment() {
   capture.awaiting_point = true;
   Image_canvas->setCursor(tovra::capture_cursor());
   setFocus(Qt::OtherFocusReason);
+  update_find_points_enabled();
 }
 
 bool Ttovra_form::in_set(const t_picture* record) const {
@@ -80,22 +83,26 @@ void Ttovra_form::accept_frame(int x, int y) {
     follow_lost_target();
     return;
   }
-  StoredPoint point = canvas_to_point({x, y}, image_panel->size(), Image_canvas->picture().size());
-  if (frame.cursor_mode == 2) {
-    // The nudge is in picture pixels, so that the point is the frame's centre at any scale.
-    point.x += frame.nudge_x;
-    point.y += frame.nudge_y;
-  }
+  const tovra::CanvasView view = Image_canvas->view();
+  QPoint pixel = tovra::picture_pixel_at(view, {x, y});
+  // The nudge is in picture pixels, so that the point is the frame's centre at any scale.
+  if (frame.cursor_mode == 2) pixel += QPoint(frame.nudge_x, frame.nudge_y);
+  if (capture.snap_to_star && target->picture)
+    pixel = capture.snap(*target->picture, pixel, snap_radius(view.scale_x()));
+  const StoredPoint point = stored_point(pixel, view);
   target->x = point.x;
   target->y = point.y;
   target->offset_top = point.offset_top;
   target->offset_left = point.offset_left;
+  target->point_in_cut.reset();  // the point now describes the picture as it is
   Image_canvas->setCursor(Qt::ArrowCursor);
   capture.awaiting_point = false;
   // The chain holds the records that received their points, in the order they were taken.
   if (!target->aligned) set.append_aligned(target);
-  if (set.current_index < set.image_count - 1) {
-    ++set.current_index;
+  // A zoomed view follows the point from here on to the next picture that has one.
+  if (set.current_picture == target) Image_canvas->set_anchor(view_anchor(target));
+  if (const int next = next_to_offer(set.current_index + 1); next < set.image_count) {
+    set.current_index = next;
     chain_alignment();
   } else {
     end_capture_run();
@@ -103,7 +110,7 @@ void Ttovra_form::accept_frame(int x, int y) {
 }
 
 void Ttovra_form::follow_lost_target() {
-  const int index = capture.awaited_index;
+  const int index = next_to_offer(capture.awaited_index);
   if (index >= 0 && index < set.image_count) {
     set.current_index = index;
     chain_alignment();
@@ -119,6 +126,7 @@ void Ttovra_form::end_capture_run() {
   update_list_enabled();
   capture.awaiting_point = false;
   Image_canvas->setCursor(Qt::ArrowCursor);
+  update_find_points_enabled();
 }
 
 void Ttovra_form::Image_canvasMouseDown(Qt::MouseButton button, QPoint position) {
@@ -129,12 +137,28 @@ void Ttovra_form::Image_canvasMouseDown(Qt::MouseButton button, QPoint position)
   if (button != Qt::RightButton || capture.chain_state != 4) return;
   // The awaited image is the entry selected alone; it leaves the set and the one that followed
   // it is offered at the same index.
-  const int index = set.current_index;
+  const int awaited = set.current_index;
   delete_images(false);
+  const int index = next_to_offer(awaited);
   if (index >= 0 && index < set.image_count) {
     set.current_index = index;
     chain_alignment();
   } else {
     end_capture_run();
   }
+}
+
+void Ttovra_form::snap_to_star_itemClick() {
+  capture.snap_to_star = snap_to_star_item->isChecked();
+}
+
+void Ttovra_form::set_snap_to_star(bool on) {
+  capture.snap_to_star = on;
+  snap_to_star_item->setChecked(on);
+}
+
+// A left click takes a point during a run, works the frame while it is edited and brings hidden
+// controls back; anywhere else it means nothing, and a left drag may move the view.
+bool Ttovra_form::left_drag_pans() const {
+  return capture.chain_state != 4 && frame.frame_fixed && !controls_hidden;
 }

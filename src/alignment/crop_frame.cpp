@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "alignment/alignment_geometry.h"
@@ -48,11 +49,11 @@ void Ttovra_form::draw_frame() {
 }
 
 void Ttovra_form::fit_frame(int& x, int& y) {
-  frame.shown_width = Image_canvas->picture().width();
-  frame.shown_height = Image_canvas->picture().height();
-  // The same conversion as a stored point, so that the frame hangs centred on the mouse even on
-  // a picture scaled down to fit.
-  const QPoint at = canvas_to_picture({x, y}, image_panel->size(), {frame.shown_width, frame.shown_height});
+  frame.shown_width = Image_canvas->picture_size().width();
+  frame.shown_height = Image_canvas->picture_size().height();
+  // The picture pixel drawn under the mouse, at whatever zoom and pan, so that the frame hangs
+  // centred on the mouse.
+  const QPoint at = tovra::picture_pixel_at(Image_canvas->view(), {x, y});
   x = at.x();
   y = at.y();
 }
@@ -68,10 +69,20 @@ void Ttovra_form::start_frame_editing() {
   set.current_index = 0;
   capture.target_picture = record_at(0);
   show_image();
-  frame.frame_top = Image_canvas->y();
-  frame.frame_left = Image_canvas->x();
-  frame.frame_right = Image_canvas->picture().width() - 1;
-  frame.frame_bottom = Image_canvas->picture().height() - 1;
+  // The frame starts one pixel inside the part of the picture in view (the whole picture when it
+  // is fitted), so that each of its edges can be taken.
+  const tovra::CanvasView view = Image_canvas->view();
+  const QRect in_view = tovra::picture_pixels_under(view, Image_canvas->rect());
+  frame.frame_left = in_view.left() + Image_canvas->x();
+  frame.frame_top = in_view.top() + Image_canvas->y();
+  frame.frame_right = in_view.left() + in_view.width() - 1;
+  frame.frame_bottom = in_view.top() + in_view.height() - 1;
+  // A frame never sized has no size to hang on the mouse: it starts at a quarter of the
+  // picture in view.
+  if (frame.frame_half_width <= 0 && frame.frame_half_height <= 0) {
+    frame.frame_half_width = std::max(1, in_view.width() / 8);
+    frame.frame_half_height = std::max(1, in_view.height() / 8);
+  }
   frame.grabbed_edges = 0;
   frame.hover_edges = 0;
   frame.dragging = false;  // a drag left open by an earlier edit must not swallow the first click
@@ -121,13 +132,15 @@ void Ttovra_form::Image_canvasMouseMove(QPoint position) {
   }
 }
 
-// The edge tolerance is six pixels of the screen: on a picture shown scaled down, six picture
-// pixels would be a pixel or two under the mouse and the edges hard to take.
+// The edge tolerance is six pixels of the screen at any zoom: on a picture shown scaled down, six
+// picture pixels would be a pixel or two under the mouse and the edges hard to take.  Enlarged,
+// a picture pixel spans several screen pixels, so one more picture pixel is allowed, so that the
+// line of the frame and a few screen pixels on either side of it take the edge.
 int Ttovra_form::hover_tolerance() const {
-  const int shown = Image_canvas->shown_rect().width();
-  const int width = Image_canvas->picture().width();
-  if (shown <= 0 || width <= shown) return edge_tolerance;
-  return std::max(edge_tolerance, int(std::lround(double(edge_tolerance) * width / shown)));
+  const double scale = Image_canvas->view().scale_x();
+  if (scale <= 0) return edge_tolerance;
+  if (scale > 1) return int(std::ceil(edge_tolerance / scale)) + 1;
+  return std::max(1, int(std::lround(edge_tolerance / scale)));
 }
 
 void Ttovra_form::canvas_frame_click() {

@@ -47,11 +47,11 @@ void Ttovra_form::align_buttonClick() {
   t_picture* last_cut = nullptr;
   for (t_picture* r : chain)
     if (cut_record(r)) last_cut = r;
-  if (last_cut) Image_canvas->set_picture(last_cut->picture->raster());
+  if (last_cut) show_record(last_cut);
 }
 
 void Ttovra_form::align_image(t_picture* record) {
-  if (cut_record(record)) Image_canvas->set_picture(record->picture->raster());
+  if (cut_record(record)) show_record(record);
 }
 
 bool Ttovra_form::cut_record(t_picture* record) {
@@ -63,12 +63,15 @@ bool Ttovra_form::cut_record(t_picture* record) {
   if (crop.target_rect.right <= 0 || crop.target_rect.bottom <= 0) return false;
   if (record->picture->data()) {
     // Linear data (FITS, 16-bit) is cut itself and stretched anew, so the cut keeps its values.
-    record->picture->cut_data(
-        QRect(crop.source_rect.left, crop.source_rect.top, crop.target_rect.right, crop.target_rect.bottom));
-    return true;
+    record->picture->cut_data(tovra::CutArea{crop.source_rect.left, crop.source_rect.top,
+                                             qint64(crop.target_rect.right) - crop.target_rect.left,
+                                             qint64(crop.target_rect.bottom) - crop.target_rect.top});
+  } else {
+    QImage cut = cut_picture(record->picture->raster(), crop.source_rect, crop.target_rect);
+    if (cut.isNull()) return false;
+    record->picture->assign_raster(std::move(cut));
   }
-  QImage cut = cut_picture(record->picture->raster(), crop.source_rect, crop.target_rect);
-  if (cut.isNull()) return false;
-  record->picture->assign_raster(std::move(cut));
+  // The point stands at the same pixel of every cut.
+  record->point_in_cut = QPoint(crop.crop_left, crop.crop_top);
   return true;
 }

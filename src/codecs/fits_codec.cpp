@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/fits_cards.h"
+#include "codecs/fits_compressed_checks.h"
 #include "imaging/picture_limits.h"
 
 namespace tovra {
@@ -145,6 +147,19 @@ QByteArray whole_blocks(const QByteArray& bytes) {
   return padded;
 }
 
+// cfitsio resizes a memory file to the end of its last HDU, and without a way to grow the
+// buffer it takes the bytes beyond it for the file's.  The buffer handed to it keeps its size: a
+// request within it is granted in place, a larger one fails and is remembered, so that the file
+// is reported as cut short.
+thread_local size_t buffer_size = 0;
+thread_local bool asked_to_grow = false;
+
+void* never_grow(void* buffer, size_t size) {
+  if (size <= buffer_size) return buffer;
+  asked_to_grow = true;
+  return nullptr;
+}
+
 // Where the current HDU's data start in the file; throws unless the first `plane_bytes` bytes of
 // them lie within its `file_size` bytes.
 qint64 data_start(fitsfile* file, qint64 file_size, qint64 plane_bytes) {
@@ -175,6 +190,26 @@ void read_compressed(fitsfile* file, const std::vector<LONGLONG>& axes, int data
   }
 }
 
+// Opens the padded copy of `original` that `buffer` and `size` hold, and moves to the first image
+// with data.  A file whose HDUs run past its end is reported as cut short.  cfitsio keeps the
+// addresses of `buffer` and `size`: they must outlive `file`.
+std::vector<LONGLONG> open_image(FitsFile& file, const QByteArray& original, void*& buffer, size_t& size) {
+  int status = 0;
+  check_header_cards(original);
+  buffer_size = size;
+  asked_to_grow = false;
+  try {
+    fits_open_memfile(file.out(), "picture.fits", READONLY, &buffer, &size, 0, never_grow, &status);
+    FitsFile::check(status);
+    return find_image(file.get());
+  } catch (const PictureError&) {
+    if (!asked_to_grow) throw;
+    throw PictureError(QString("the FITS file is cut short: its headers announce more than its %1 bytes")
+                           .arg(original.size())
+                           .toStdString());
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<PictureData> decode_fits(const QByteArray& original) {
@@ -184,9 +219,7 @@ std::unique_ptr<PictureData> decode_fits(const QByteArray& original) {
   // cfitsio reads the caller's buffer in place; a read-only file never writes to it.
   void* buffer = const_cast<char*>(bytes.constData());
   size_t size = size_t(bytes.size());
-  fits_open_memfile(file.out(), "picture.fits", READONLY, &buffer, &size, 0, nullptr, &status);
-  FitsFile::check(status);
-  const std::vector<LONGLONG> axes = find_image(file.get());
+  const std::vector<LONGLONG> axes = open_image(file, original, buffer, size);
 
   auto data = std::make_unique<PictureData>();
   int bitpix = 0;
@@ -212,6 +245,7 @@ std::unique_ptr<PictureData> decode_fits(const QByteArray& original) {
   data->fits.cards = header_cards(file.get());
 
   if (fits_is_compressed_image(file.get(), &status)) {
+    check_compressed_image(file.get(), original);
     read_compressed(file.get(), axes, codes.datatype, *data);
     return data;
   }

@@ -1,10 +1,11 @@
 // JPEG decoding through the TurboJPEG API of libjpeg-turbo.
 
+#include "codecs/jpeg_decoder.h"
+
 #include <turbojpeg.h>
 
 #include <memory>
 
-#include "codecs/picture_decoders.h"
 #include "imaging/picture_limits.h"
 #include "imaging/raster_memory.h"
 
@@ -32,10 +33,12 @@ bool failed(tjhandle handle, int result) {
 void cmyk_to_rgb(const std::vector<unsigned char>& cmyk, QImage& image) {
   const unsigned char* p = cmyk.data();
   for (int y = 0; y < image.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x, p += 4) {
+    uchar* line = image.scanLine(y);
+    for (int x = 0; x < image.width(); ++x, p += 4, line += 3) {
       const int k = p[3];
-      line[x] = qRgb(p[0] * k / 255, p[1] * k / 255, p[2] * k / 255);
+      line[0] = uchar(p[0] * k / 255);
+      line[1] = uchar(p[1] * k / 255);
+      line[2] = uchar(p[2] * k / 255);
     }
   }
 }
@@ -54,7 +57,9 @@ QImage decode_jpeg(const QByteArray& bytes) {
     fail(handle);
   check_picture_size(width, height);
 
-  QImage image = new_raster(width, height, QImage::Format_RGB32);
+  // Decoded at the file's own depth: one byte a pixel for a grey file, three for colour.
+  const bool grey = colorspace == TJCS_GRAY;
+  QImage image = new_raster(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
   if (image.isNull()) throw PictureError("not enough memory for the picture");
 
   if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
@@ -66,7 +71,7 @@ QImage decode_jpeg(const QByteArray& bytes) {
     return image;
   }
   if (failed(handle, tjDecompress2(handle, data, size, image.bits(), width, int(image.bytesPerLine()), height,
-                                   TJPF_BGRX, 0)))
+                                   grey ? TJPF_GRAY : TJPF_RGB, 0)))
     fail(handle);
   return image;
 }

@@ -1,13 +1,13 @@
 #include "codecs/picture_codec.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "codecs/deep_images.h"
+#include "codecs/file_bytes.h"
 #include "codecs/fits_codec.h"
+#include "codecs/jpeg_decoder.h"
 #include "codecs/metafile/metafile_decoders.h"
-#include "codecs/picture_decoders.h"
-#include "imaging/huge_pages.h"
+#include "codecs/raster/raster_decoders.h"
 
 namespace tovra {
 
@@ -69,40 +69,6 @@ QImage decode(PictureKind kind, const QByteArray& bytes) {
   throw PictureError("no picture kind");
 }
 
-QByteArray read_whole_file(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw PictureError(
-        QString("Cannot open the image file %1: %2").arg(path, file.errorString()).toStdString());
-  const auto fail = [&] {
-    throw PictureError(
-        QString("Cannot read the image file %1: %2").arg(path, file.errorString()).toStdString());
-  };
-  // A regular file is read in one piece into memory given huge pages; anything else as it comes.
-  const qint64 size = file.size();
-  if (file.isSequential() || size <= 0) {
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) fail();
-    return bytes;
-  }
-  QByteArray bytes;
-  try {
-    bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
-  } catch (const std::bad_alloc&) {
-    throw PictureError(QString("Not enough memory to read the image file %1").arg(path).toStdString());
-  }
-  advise_huge_pages(bytes.data(), bytes.size());
-  qint64 done = 0;
-  while (done < size) {
-    const qint64 got = file.read(bytes.data() + done, size - done);
-    if (got < 0) fail();
-    if (got == 0) break;  // the file became shorter while it was read
-    done += got;
-  }
-  bytes.truncate(qsizetype(done));
-  return bytes;
-}
-
 }  // namespace
 
 Picture load_picture(const QString& path) {
@@ -111,12 +77,20 @@ Picture load_picture(const QString& path) {
     const QString ext = QFileInfo(path).suffix();
     throw PictureError(QString("Unknown picture file extension (.%1) in %2").arg(ext, path).toStdString());
   }
-  QByteArray bytes = read_whole_file(path);
+  const FileBytes file = read_file_bytes(path);
+  Picture picture;
   try {
-    return decode_picture(kind, std::move(bytes));
+    picture = decode_picture(kind, file.bytes);
   } catch (const PictureError& e) {
     throw PictureError(QString("%1 is not a valid picture: %2").arg(path, e.what()).toStdString());
   }
+  if (!file.mapping) return picture;
+  // Data used in place keeps its pages; bytes kept only for saving the file again go back to the
+  // file cache until then.
+  const bool in_place = picture.data() && file.holds(picture.data()->storage.constData());
+  if (!in_place) file.release_pages();
+  if (in_place || !picture.original().isEmpty()) picture.keep(file.mapping);
+  return picture;
 }
 
 Picture decode_picture(PictureKind kind, QByteArray bytes) {
@@ -128,7 +102,7 @@ Picture decode_picture(PictureKind kind, QByteArray bytes) {
     QImage image = decode_as_stored(bytes, kind == PictureKind::png ? "png" : "tiff");
     if (std::shared_ptr<const PictureData> data = data_from_deep_image(image))
       return Picture(kind, std::move(data), std::move(bytes));
-    return Picture(kind, to_shown_format(std::move(image)), std::move(bytes));
+    return Picture(kind, to_stored_format(std::move(image)), std::move(bytes));
   }
   QImage raster = decode(kind, bytes);
   // Bitmaps are saved from their pixels; the other kinds keep their bytes until they are cut.

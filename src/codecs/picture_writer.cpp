@@ -35,13 +35,23 @@ QByteArray file_bytes(const Picture& picture, const QString& path) {
 
 }  // namespace
 
+std::optional<QString> write_whole(QIODevice& device, const QByteArray& bytes) {
+  for (qint64 done = 0; done < bytes.size();) {
+    const qint64 written = device.write(bytes.constData() + done, bytes.size() - done);
+    if (written < 0) return device.errorString();
+    if (written == 0) return QString("the device takes no more bytes");
+    done += written;
+  }
+  return std::nullopt;
+}
+
 void save_picture(const Picture& picture, const QString& path) {
   const QByteArray bytes = file_bytes(picture, path);
   // Unbuffered, so that a short write (a full disk) shows in write()'s count: a buffered
   // QSaveFile loses the error of its final flush and commits a truncated file.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(path, file.errorString());
-  if (file.write(bytes) != bytes.size()) fail(path, file.errorString());
+  if (const std::optional<QString> reason = write_whole(file, bytes)) fail(path, *reason);
   if (!file.commit()) fail(path, file.errorString());
 }
 

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <stdexcept>
+#include <vector>
 
 #include "alignment/alignment_geometry.h"
 #include "files/file_names.h"
+#include "imageset/batch_loading.h"
 #include "imageset/paths.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
@@ -15,6 +18,7 @@
 #include "platform/ini_file.h"
 #include "widgets/application.h"
 #include "widgets/dialogs.h"
+#include "widgets/image_canvas.h"
 
 namespace {
 
@@ -28,17 +32,39 @@ QString picture_section(int n) {
   return "pic_" + QString::number(n);
 }
 
-// The highest N of the file's "pic_N" sections (spelled as the program writes them), or 0.
-// Reading stops there, so that a huge "count" over a few sections costs nothing.
-int highest_picture_section(const tovra::IniFile& ini) {
-  int highest = 0;
+// The numbers N of the file's "pic_N" sections (spelled as the program writes them) from 1 to
+// `count`, in increasing order.  Only the sections the file holds are read, so that a huge
+// "count" over a few sections costs nothing.
+std::vector<int> picture_numbers(const tovra::IniFile& ini, int count) {
+  std::vector<int> numbers;
   for (const QString& name : ini.section_names()) {
     if (!name.startsWith("pic_", Qt::CaseInsensitive)) continue;
     bool ok = false;
     const int n = name.mid(4).toInt(&ok);
-    if (ok && n > highest && picture_section(n).compare(name, Qt::CaseInsensitive) == 0) highest = n;
+    if (ok && n >= 1 && n <= count && picture_section(n).compare(name, Qt::CaseInsensitive) == 0)
+      numbers.push_back(n);
   }
-  return highest;
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+// By the rules of Align a cut is never larger than the pictures it was taken from; extents that
+// make one larger than the largest picture of the chain come from a damaged file, and would only
+// fill memory with black.  The cut that the reading defaults make stands for missing extents
+// and is allowed whatever the pictures.
+void check_cut_size(const QString& file_name, const EdgeRect& target, QSize largest, QSize by_default) {
+  if (target.right <= 0 || target.bottom <= 0) return;  // nothing is cut
+  const QSize allowed = largest.expandedTo(by_default);
+  if (target.right <= allowed.width() && target.bottom <= allowed.height()) return;
+  throw std::runtime_error(QString("The alignment file %1 is damaged: its crop extents make cuts of %2 x %3 "
+                                   "pixels, larger than its pictures (at most %4 x %5)")
+                               .arg(file_name)
+                               .arg(target.right)
+                               .arg(target.bottom)
+                               .arg(largest.width())
+                               .arg(largest.height())
+                               .toStdString());
 }
 
 // An empty name is no directory (the current one would otherwise be taken for it).
@@ -63,7 +89,7 @@ void Ttovra_form::read_buttonClick() {
   request.filter = alignment_filter;
   const QStringList files = tovra::dialogs().open_files(this, request);
   if (files.isEmpty()) return;
-  read_file(files.first());
+  open_alignment_file(files.first());
 }
 
 // `file_name` is a full path from the dialog, or the command line's argument as typed: a
@@ -94,7 +120,8 @@ void Ttovra_form::read_file(const QString& file_name) {
       return;
     }
   }
-  if (count > 0) read_pictures(ini, dir, std::min(count, highest_picture_section(ini)));
+  // A cancelled reading keeps the images read so far, as a failure does, but tells nothing.
+  if (count > 0 && !read_pictures(ini, dir, count)) return;
   set.current_index = set.image_count - 1;
   show_image();
   // Remembered as a full path, so that it still holds when the current directory changes.
@@ -102,8 +129,10 @@ void Ttovra_form::read_file(const QString& file_name) {
 }
 
 // Replaces the set by the images of sections pic_1 to pic_<last>, cutting each marked one at
-// once.  A failure to load an image ends the reading there, keeping the images read before.
-void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, int last) {
+// once.  The images are decoded in parallel and added in the file's order.  A failure to load an
+// image, or extents too large for the marked images, end the reading there, keeping the images
+// read before; so does a cancel, which returns false.
+bool Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, int last) {
   delete_images(true);
   set.clear_aligned();
   capture.target_picture = nullptr;
@@ -111,13 +140,25 @@ void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
   set.current_picture = nullptr;
   // Extents read from a file may be anything: their sums are clamped rather than left to overflow.
   crop.target_rect = target_rect_for({crop.crop_left, crop.crop_right, crop.crop_top, crop.crop_base});
-  for (int n = 1; n <= last; ++n) {
-    const QString section = picture_section(n);
-    const QString name = ini.read_string(section, "name", {});
+  QStringList sections, paths;
+  for (const int n : picture_numbers(ini, last)) {
+    const QString name = ini.read_string(picture_section(n), "name", {});
     if (name.isEmpty()) continue;
-    load_image(dir + name);
+    sections << picture_section(n);
+    paths << image_path_for_name(dir, name);
+  }
+  QSize largest;  // of the marked pictures read so far, as loaded
+  return load_in_order(this, Image_canvas, paths, [&](int i, std::unique_ptr<tovra::Picture> picture) {
+    const QString& section = sections[i];
+    const bool aligned = ini.read_bool(section, "aligned", false);
+    if (aligned) {
+      largest = largest.expandedTo(picture->size());
+      check_cut_size(ini.path(), crop.target_rect, largest,
+                     QSize(default_x + default_y, default_x + default_y));
+    }
+    append_image(paths[i], std::move(picture));
     t_picture* record = set.current_picture;
-    record->aligned = ini.read_bool(section, "aligned", false);
+    record->aligned = aligned;
     if (record->aligned) {
       record->x = ini.read_integer(section, "x", default_x);
       record->y = ini.read_integer(section, "y", default_y);
@@ -129,7 +170,7 @@ void Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
       record->x = 0;
       record->y = 0;
     }
-  }
+  });
 }
 
 void Ttovra_form::write_buttonClick() {
@@ -157,7 +198,7 @@ void Ttovra_form::write_buttonClick() {
   int n = 0;
   for (const t_picture* record = set.first_picture; record; record = record->next) {
     const QString section = picture_section(++n);
-    ini.write_string(section, "name", record->name);
+    ini.write_string(section, "name", stored_image_name(set.image_dir, record->dir, record->name));
     ini.write_bool(section, "aligned", record->aligned);
     if (!record->aligned) continue;
     ini.write_integer(section, "x", record->x);
@@ -167,4 +208,5 @@ void Ttovra_form::write_buttonClick() {
   }
   ini.save();
   places.save_path = extract_dir(chosen);
+  remember_alignment_file(chosen);
 }

@@ -17,8 +17,6 @@ constexpr const char* export_filter =
 
 }  // namespace
 
-// Each picture is written in its own format; the chosen extension only names the files.  A
-// file that cannot be written ends the export there, with the earlier files kept.
 void Ttovra_form::export_buttonClick() {
   if (set.image_count == 0) return;
   tovra::FileRequest request;
@@ -28,7 +26,15 @@ void Ttovra_form::export_buttonClick() {
   request.initial_dir = places.save_path;
   const QString chosen = tovra::dialogs().save_file(this, request);
   if (chosen.isEmpty()) return;
-  const QStringList names = export_file_names(chosen, set.image_count, request.default_suffix);
+  export_images(chosen);
+}
+
+// Each picture is written in its own format; the chosen extension only names the files.  A
+// file that cannot be written ends the export there, with the earlier files kept.
+QStringList Ttovra_form::export_images(const QString& chosen) {
+  const QStringList names =
+      export_file_names(chosen, set.image_count, tovra::native_extension(tovra::PictureKind::bitmap));
   for (int k = 0; k < names.size(); ++k) tovra::save_picture(*record_at(k)->picture, names[k]);
   places.save_path = extract_dir(chosen);
+  return names;
 }

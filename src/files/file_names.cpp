@@ -1,9 +1,21 @@
 #include "files/file_names.h"
 
+#include <QDir>
+
 QString image_dir_from_file_name(const QString& file_name, const QString& current_dir) {
   QString path = file_name;
   if (!path.startsWith('/')) path = (current_dir.endsWith('/') ? current_dir : current_dir + '/') + path;
   return path.left(path.lastIndexOf('/') + 1);
+}
+
+QString stored_image_name(const QString& path, const QString& image_dir, const QString& name) {
+  if (image_dir.isEmpty() || image_dir == path) return name;
+  if (path.isEmpty()) return QDir(image_dir).absoluteFilePath(name);
+  return QDir(path).relativeFilePath(image_dir + name);
+}
+
+QString image_path_for_name(const QString& dir, const QString& name) {
+  return name.startsWith('/') ? name : dir + name;
 }
 
 QString proposed_file_name(const QString& image_name) {

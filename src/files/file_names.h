@@ -10,6 +10,16 @@
 // `current_dir`, the same directory against which the file itself was opened.
 QString image_dir_from_file_name(const QString& file_name, const QString& current_dir);
 
+// The name under which an alignment file whose "path" is `path` records the image `name` of the
+// directory `image_dir` (both directories with their trailing '/'): the bare name for an image in
+// `path` itself, otherwise its path relative to `path` ("../night1/m31.fits"), so that a set moved
+// together with its folders opens again; a full path when there is no `path` to be relative to.
+QString stored_image_name(const QString& path, const QString& image_dir, const QString& name);
+
+// The file that an alignment file's image name `name` stands for, its images being in `dir`: a
+// full path as it stands, anything else (a bare name, a path relative to `dir`) within `dir`.
+QString image_path_for_name(const QString& dir, const QString& name);
+
 // The name proposed for an alignment file: the image name `image_name` cut before its first
 // "." ("m31.2003.bmp" gives "m31"; a name without a dot stays whole).
 QString proposed_file_name(const QString& image_name);

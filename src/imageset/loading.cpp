@@ -1,11 +1,13 @@
 // Opening image files and appending them to the set.
 
 #include "codecs/picture_codec.h"
+#include "imageset/batch_loading.h"
 #include "imageset/paths.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
 #include "widgets/dialogs.h"
+#include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
 
 namespace {
@@ -31,16 +33,28 @@ void Ttovra_form::add_buttonClick() {
   request.filter = picture_filter;
   request.multiple = true;
   request.preview = true;
-  const QStringList files = tovra::dialogs().open_files(this, request);
-  if (files.isEmpty()) return;
-  for (const QString& path : files) load_image(path);
+  open_image_files(tovra::dialogs().open_files(this, request));
+}
+
+// Loads `files` in their order, shows the last and remembers the folder of the first, as a choice
+// in the open dialog does (and a drop on the window).  Nothing happens while playback runs.  A
+// cancelled load keeps what it loaded, as a failure does, but tells nothing.
+void Ttovra_form::open_image_files(const QStringList& files) {
+  if (playback.slide_show || files.isEmpty()) return;
+  if (!load_in_order(this, Image_canvas, files, [&](int i, std::unique_ptr<tovra::Picture> picture) {
+        append_image(files[i], std::move(picture));
+      }))
+    return;
   set.current_index = set.image_count - 1;
   show_image();
   places.load_path = extract_dir(files.first());
 }
 
 void Ttovra_form::load_image(const QString& path) {
-  auto picture = std::make_unique<tovra::Picture>(tovra::load_picture(path));
+  append_image(path, std::make_unique<tovra::Picture>(tovra::load_picture(path)));
+}
+
+void Ttovra_form::append_image(const QString& path, std::unique_ptr<tovra::Picture> picture) {
   const SplitPath parts = split_image_path(path);
   set.image_dir = parts.dir;
   t_picture* last = set.first_picture;
@@ -48,6 +62,7 @@ void Ttovra_form::load_image(const QString& path) {
   auto* record = new t_picture(last, std::move(picture));
   set.current_picture = record;
   record->name = parts.name;
+  record->dir = parts.dir;
   if (!set.first_picture) set.first_picture = record;
   image_list_box->add_object(parts.name, record);
   ++set.image_count;

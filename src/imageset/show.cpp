@@ -9,7 +9,25 @@ void Ttovra_form::show_image() {
   if (set.current_index == -1) return;
   const t_picture* record = record_at(set.current_index);
   if (!record || !record->picture) return;
-  Image_canvas->set_picture(record->picture->raster());
+  show_record(record);
+}
+
+// The canvas shows a record's picture as the view's settings make it (the set's stretch, the
+// difference view), and the overlays follow that showing.
+void Ttovra_form::show_record(const t_picture* record) {
+  Image_canvas->show_picture(shown_picture(record), view_anchor(record));
+  display.shown_record = record;
+  display.shown_serial = Image_canvas->picture_serial();
+}
+
+// The reference star of a record, where its picture shows it: the zoomed view follows it from
+// picture to picture, so that the star stands still even before the pictures are cut.  The
+// pixel's centre, so that the same pixel in two pictures is the same place.
+std::optional<QPointF> Ttovra_form::view_anchor(const t_picture* record) const {
+  if (record->point_in_cut) return QPointF(*record->point_in_cut) + QPointF(0.5, 0.5);
+  const bool has_point = record->aligned || record->prev_aligned || set.first_aligned == record;
+  if (!has_point) return std::nullopt;
+  return QPointF(double(record->x) - record->offset_left + 0.5, double(record->y) - record->offset_top + 0.5);
 }
 
 void Ttovra_form::update_current_picture() {
@@ -27,7 +45,8 @@ t_picture* Ttovra_form::record_at(int index) const {
   return static_cast<t_picture*>(image_list_box->object_at(index));
 }
 
-// The list cannot be used while timed playback runs or while an extended-cursor run holds it.
+// Playback and an extended-cursor run each hold the list while they last; whichever ends first
+// must not make it usable while the other still runs.
 void Ttovra_form::update_list_enabled() {
   image_list_box->setEnabled(!playback.slide_show && !capture.list_held);
 }

@@ -1,32 +1,77 @@
 #include "imaging/picture.h"
 
-#include "imaging/stretch.h"
+#include <atomic>
+
+#include "imaging/area_scaling.h"
 
 namespace tovra {
 
-Picture::Picture(PictureKind kind, QImage raster, QByteArray original)
-    : kind_(kind), raster_(std::move(raster)), original_(std::move(original)) {}
+namespace {
+
+// Keys of pictures of linear data.  Negative, so that they never meet the cache key of an 8-bit
+// picture's raster, which QImage counts upwards from 2^32.
+qint64 new_data_key() {
+  static std::atomic<qint64> last{0};
+  return --last;
+}
+
+}  // namespace
+
+Picture::Picture(PictureKind kind, QImage samples, QByteArray original)
+    : kind_(kind), samples_(std::move(samples)), original_(std::move(original)) {}
 
 Picture::Picture(PictureKind kind, std::shared_ptr<const PictureData> data, QByteArray original)
     : kind_(kind),
-      raster_(render_stretched(*data, auto_stretch(*data))),
       original_(std::move(original)),
-      data_(std::move(data)) {}
+      data_(std::move(data)),
+      stretch_(std::make_shared<std::optional<Stretch>>(auto_stretch(*data_))),
+      data_key_(new_data_key()) {}
+
+const Stretch& Picture::stretch() const {
+  if (!*stretch_) *stretch_ = auto_stretch(*data_);
+  return **stretch_;
+}
+
+QImage Picture::raster() const {
+  return data_ ? render_stretched(*data_, stretch()) : samples_;
+}
+
+QImage Picture::scaled(QSize size) const {
+  if (!data_) return smooth_scaled(samples_, size);
+  if (size.width() <= width() && size.height() <= height()) return render_stretched(*data_, stretch(), size);
+  return smooth_scaled(raster(), size);
+}
+
+qint64 Picture::key() const {
+  return data_ ? data_key_ : samples_.cacheKey();
+}
+
+qint64 Picture::held_bytes() const {
+  qint64 bytes = samples_.sizeInBytes();
+  if (data_) bytes += data_->storage.size();
+  const bool same_as_data = data_ && original_.constData() == data_->storage.constData();
+  if (!owner_ && !same_as_data) bytes += original_.size();
+  return bytes;
+}
 
 void Picture::assign_raster(QImage raster) {
-  raster_ = std::move(raster);
+  samples_ = std::move(raster);
   kind_ = PictureKind::bitmap;
   original_.clear();
   data_.reset();
+  stretch_.reset();
+  owner_.reset();
 }
 
-void Picture::cut_data(const QRect& area) {
+void Picture::cut_data(const CutArea& area) {
   if (!data_) throw PictureError("the picture holds no data to cut");
-  check_picture_size(area.width(), area.height());
   std::shared_ptr<const PictureData> cut = tovra::cut_data(*data_, area);
-  raster_ = render_stretched(*cut, auto_stretch(*cut));
+  const bool shares = cut->storage.constData() == data_->storage.constData();
+  stretch_ = std::make_shared<std::optional<Stretch>>();
   data_ = std::move(cut);
+  data_key_ = new_data_key();
   original_.clear();
+  if (!shares) owner_.reset();
 }
 
 }  // namespace tovra

@@ -1,18 +1,26 @@
 #pragma once
-// A loaded picture: what kind of file it came from, its pixels as a raster, and the file's
-// original bytes for the kinds that are saved in their own format while they are uncut.
-// Every picture, whatever its kind, is held as a raster once loaded, so points, frames and
-// cuts work the same on all of them.  FITS pictures and PNG or TIFF pictures of more than 8 bits
-// a channel also hold their linear data; their raster is then a stretched rendering of it.
+// A loaded picture: what kind of file it came from, its samples, and the file's original bytes
+// for the kinds that are saved in their own format while they are uncut.
+//
+// A picture keeps its samples at the file's own depth and nothing that can be made from them on
+// demand.  An 8-bit picture holds them as a raster of one byte a pixel for grey, three for colour
+// and four with transparency.  FITS pictures and PNG or TIFF pictures of more than 8 bits a
+// channel hold their linear data (a FITS image in place in the file's bytes); the 8-bit rendering
+// of such data through the automatic stretch is made when asked for and never kept, and copies
+// for the display are rendered from the data at the size shown.  Points, frames and cuts work the
+// same on every kind.
 
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "imaging/picture_data.h"
 #include "imaging/picture_limits.h"
+#include "imaging/stretch.h"
 
 namespace tovra {
 
@@ -21,34 +29,64 @@ enum class PictureKind { none, bitmap, icon, jpeg, emf, wmf, fits, png, tiff };
 class Picture {
  public:
   Picture() = default;
-  Picture(PictureKind kind, QImage raster, QByteArray original = {});
+  // A picture of 8-bit samples, held as they are given.
+  Picture(PictureKind kind, QImage samples, QByteArray original = {});
   // A picture of linear data, shown through the automatic stretch computed from it.
   Picture(PictureKind kind, std::shared_ptr<const PictureData> data, QByteArray original = {});
 
   PictureKind kind() const { return kind_; }
-  const QImage& raster() const { return raster_; }
+  // The file's bytes; while they are a view of a mapped file they are valid as long as the
+  // picture (or a copy of it) lives.
   const QByteArray& original() const { return original_; }
-  int width() const { return raster_.width(); }
-  int height() const { return raster_.height(); }
-  bool is_empty() const { return raster_.isNull(); }
-  // The linear data behind the raster, or null for a picture that is only its raster.
+  int width() const { return data_ ? data_->width : samples_.width(); }
+  int height() const { return data_ ? data_->height : samples_.height(); }
+  QSize size() const { return {width(), height()}; }
+  bool is_empty() const { return data_ ? data_->sample_count() == 0 : samples_.isNull(); }
+  // The linear data behind the picture, or null for an 8-bit picture.
   const PictureData* data() const { return data_.get(); }
+
+  // The pixels as an 8-bit raster: an 8-bit picture's own samples (shared, not copied), or the
+  // stretched rendering of linear data (Grayscale8 for grey, RGB888 for colour), made anew on
+  // every call.
+  QImage raster() const;
+  // The pixels scaled smoothly to `size`, in a format that paints without conversion (RGB32, or
+  // premultiplied ARGB32 with transparency).  Scaling down makes no full-size copy on the way.
+  QImage scaled(QSize size) const;
+  // Tells the pixels apart: differs between pictures and changes with every change of the pixels,
+  // so that a copy made for the display is never taken for another picture's.
+  qint64 key() const;
+  // The bytes of memory the picture holds: its samples, its data, and original bytes read into
+  // memory (bytes that are a view of a mapped file are not counted: they stay in the file's pages).
+  qint64 held_bytes() const;
 
   // Replaces the pixels by `raster`; the picture becomes a bitmap and forgets its original bytes,
   // since they no longer describe it.
   void assign_raster(QImage raster);
 
   // Cuts a picture that holds linear data: its data becomes the `area` of the former data
-  // (pixels outside it hold no data and show black), the stretch is computed anew from the cut
-  // and the raster redrawn.  The kind stays, so that the cut is saved in the file's own format;
-  // the original bytes are forgotten.  Throws PictureError for an area beyond the size limits.
-  void cut_data(const QRect& area);
+  // (pixels outside it hold no data and show black), and the stretch is computed anew from the
+  // cut when it is first shown.  The kind stays, so that the cut is saved in the file's own
+  // format; the original bytes are forgotten.  Throws PictureError for an area beyond the size
+  // limits.
+  void cut_data(const CutArea& area);
+  void cut_data(const QRect& area) { cut_data(CutArea{area.x(), area.y(), area.width(), area.height()}); }
+
+  // Keeps `owner` alive with the picture: the memory that its original bytes and data view (a
+  // mapped file).  Dropped once neither views it any more.
+  void keep(std::shared_ptr<const void> owner) { owner_ = std::move(owner); }
 
  private:
+  const Stretch& stretch() const;
+
   PictureKind kind_ = PictureKind::none;
-  QImage raster_;
+  QImage samples_;
   QByteArray original_;
   std::shared_ptr<const PictureData> data_;
+  // The stretch of the data, shared by the copies of the picture; computed when the picture is
+  // made, or for a cut when it is first needed (aligning a set then costs no pass over its data).
+  std::shared_ptr<std::optional<Stretch>> stretch_;
+  qint64 data_key_ = 0;
+  std::shared_ptr<const void> owner_;
 };
 
 }  // namespace tovra

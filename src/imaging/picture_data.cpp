@@ -15,7 +15,7 @@ int sample_bytes(SampleType type) {
 
 void PictureData::allocate() {
   check_picture_size(width, height);
-  offset = 0;
+  offset = stride = 0;
   big_endian = bottom_up = false;
   try {
     storage = QByteArray(qsizetype(sample_count() * sample_bytes(type)), Qt::Uninitialized);
@@ -62,11 +62,12 @@ typename Access::type no_data_value(const PictureData& data) {
 
 }  // namespace
 
-std::unique_ptr<PictureData> cut_data(const PictureData& data, const QRect& area) {
+std::unique_ptr<PictureData> cut_data(const PictureData& data, const CutArea& area) {
+  check_picture_size(area.width, area.height);
   auto cut = std::make_unique<PictureData>();
   cut->type = data.type;
-  cut->width = area.width();
-  cut->height = area.height();
+  cut->width = int(area.width);
+  cut->height = int(area.height);
   cut->channels = data.channels;
   cut->bzero = data.bzero;
   cut->bscale = data.bscale;
@@ -74,14 +75,27 @@ std::unique_ptr<PictureData> cut_data(const PictureData& data, const QRect& area
   cut->blank = data.blank;
   cut->fits = data.fits;
   cut->fits.cut = true;
-  cut->fits.origin_x += area.left();
-  cut->fits.origin_y += qint64(data.height) - (qint64(area.top()) + area.height());
+  cut->fits.origin_x += area.left;
+  cut->fits.origin_y += qint64(data.height) - (area.top + area.height);
+
+  // The part of the area inside the data, in the data's pixels; every sum stays far inside 64 bits.
+  const qint64 x0 = std::max<qint64>(area.left, 0), y0 = std::max<qint64>(area.top, 0);
+  const qint64 x1 = std::min<qint64>(area.left + area.width, data.width);
+  const qint64 y1 = std::min<qint64>(area.top + area.height, data.height);
+  const bool covered = x0 == area.left && y0 == area.top && x1 - x0 == area.width && y1 - y0 == area.height;
+  const int bytes = sample_bytes(data.type) * data.channels;
+  if (covered && 2 * area.width * area.height >= qint64(data.width) * data.height) {
+    cut->storage = data.storage;
+    cut->big_endian = data.big_endian;
+    cut->bottom_up = data.bottom_up;
+    cut->stride = data.row_stride();
+    const qint64 first_stored_row = data.bottom_up ? qint64(data.height) - area.top - area.height : area.top;
+    cut->offset = data.offset + first_stored_row * cut->stride + area.left * bytes;
+    return cut;
+  }
   cut->allocate();
   cut->big_endian = data.big_endian;  // rows are copied as they are stored
-
-  const QRect inside = area & QRect(0, 0, data.width, data.height);
-  const int bytes = sample_bytes(data.type) * data.channels;
-  if (inside != area) {
+  if (!covered) {
     with_samples(data, [&](auto access) {
       using Access = decltype(access);
       const auto blank = no_data_value<Access>(data);
@@ -89,10 +103,10 @@ std::unique_ptr<PictureData> cut_data(const PictureData& data, const QRect& area
         for (qint64 i = 0; i < qint64(cut->width) * cut->channels; ++i) Access::store(cut->row(y), i, blank);
     });
   }
-  if (inside.isEmpty()) return cut;
-  for (int y = inside.top(); y <= inside.bottom(); ++y)
-    std::memcpy(cut->row(y - area.top()) + qint64(inside.left() - area.left()) * bytes,
-                data.row(y) + qint64(inside.left()) * bytes, size_t(inside.width()) * bytes);
+  if (x0 >= x1 || y0 >= y1) return cut;
+  for (qint64 y = y0; y < y1; ++y)
+    std::memcpy(cut->row(int(y - area.top)) + (x0 - area.left) * bytes, data.row(int(y)) + x0 * bytes,
+                size_t(x1 - x0) * bytes);
   return cut;
 }
 

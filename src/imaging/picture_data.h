@@ -42,9 +42,11 @@ struct PictureData {
   FitsHeader fits;  // empty cards for PNG and TIFF
 
   // The samples, width * height * channels of them, interleaved by pixel.  A FITS image is used
-  // in place in the file's own bytes: big-endian, bottom row first, from `offset`.
+  // in place in the file's own bytes: big-endian, bottom row first, from `offset`.  A cut that
+  // shares its source's samples keeps the source's distance from one stored row to the next.
   QByteArray storage;
   qint64 offset = 0;
+  qint64 stride = 0;  // bytes from one stored row to the next; 0 for rows stored end to end
   bool big_endian = false;
   bool bottom_up = false;
 
@@ -53,14 +55,15 @@ struct PictureData {
   void allocate();
   qint64 sample_count() const { return qint64(width) * height * channels; }
   qint64 row_bytes() const { return qint64(width) * channels * sample_bytes(type); }
+  qint64 row_stride() const { return stride ? stride : row_bytes(); }
   // The stored samples of row `y`, counted from the top.
   const unsigned char* row(int y) const {
     return reinterpret_cast<const unsigned char*>(storage.constData()) + offset +
-           (bottom_up ? height - 1 - y : y) * row_bytes();
+           (bottom_up ? height - 1 - y : y) * row_stride();
   }
   unsigned char* row(int y) {
     return reinterpret_cast<unsigned char*>(storage.data()) + offset +
-           (bottom_up ? height - 1 - y : y) * row_bytes();
+           (bottom_up ? height - 1 - y : y) * row_stride();
   }
   // The physical value of channel `c` of pixel (x, y), y from the top; NaN for a pixel with no data.
   double value(int x, int y, int c = 0) const;
@@ -123,10 +126,19 @@ decltype(auto) with_samples(const PictureData& data, F&& f) {
   });
 }
 
+// A rectangle of picture pixels by its left and top edges and its size, in 64 bits: the cut
+// around a point far outside its picture lies near the ends of the integer range, where QRect's
+// own arithmetic overflows.
+struct CutArea {
+  qint64 left = 0, top = 0, width = 0, height = 0;
+};
+
 // A new picture data of `area`'s size whose pixel (i, j) is `data`'s pixel (area.left + i,
 // area.top + j); pixels outside `data` hold no data (NaN for floating point, else the least value
-// of `data`, so they show black).  Keeps the header, recording the cut.  `area` must be non-empty
-// and within the picture size limits.
-std::unique_ptr<PictureData> cut_data(const PictureData& data, const QRect& area);
+// of `data`, so they show black).  Keeps the header, recording the cut.  Throws PictureError for
+// an area beyond the picture size limits.  A cut that lies inside `data` and keeps at least half
+// of it shares `data`'s samples instead of copying them (fresh memory costs more than the samples
+// it would spare).
+std::unique_ptr<PictureData> cut_data(const PictureData& data, const CutArea& area);
 
 }  // namespace tovra

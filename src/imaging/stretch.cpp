@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <type_traits>
 #include <vector>
 
+#include "imaging/area_scaling.h"
 #include "imaging/picture_limits.h"
 #include "imaging/raster_memory.h"
 
@@ -18,10 +20,14 @@ double midtone_transfer(double midtone, double x) {
   return (midtone - 1) * x / ((2 * midtone - 1) * x - midtone);
 }
 
-double Stretch::shown(double physical) const {
-  if (std::isnan(physical)) return 0;
-  const double x = (physical - low) / (high - low);
-  if (x <= shadows) return 0;
+double Stretch::normalised(double stored) const {
+  const long double range = static_cast<long double>(high) - low;
+  if (range == 0) return 0;
+  return double((static_cast<long double>(stored) - low) / range);
+}
+
+double Stretch::brightness(double x) const {
+  if (!(x > shadows)) return 0;
   return midtone_transfer(midtone, (x - shadows) / (1 - shadows));
 }
 
@@ -33,6 +39,25 @@ Stretch Stretch::from_points(double black, double midtone, double white) {
   stretch.high = std::max(white, black + least_span);
   const double fraction = (midtone - black) / (stretch.high - black);
   stretch.midtone = std::isnan(fraction) ? 0.5 : std::clamp(fraction, 1e-6, 1 - 1e-6);
+  return stretch;
+}
+
+Stretch physical_stretch(const PictureData& data, const Stretch& stored) {
+  const auto physical = [&](double v) { return data.bzero + data.bscale * v; };
+  return Stretch::from_points(physical(stored.black_point()), physical(stored.midtone_point()),
+                              physical(stored.white_point()));
+}
+
+Stretch stored_stretch(const PictureData& data, const Stretch& physical) {
+  const Stretch points =
+      Stretch::from_points(physical.black_point(), physical.midtone_point(), physical.white_point());
+  const auto stored = [&](double v) { return data.bscale == 0 ? 0.0 : (v - data.bzero) / data.bscale; };
+  // The black point becomes the low end and the midtone keeps its fraction of the way: for a
+  // negative BSCALE low lies above high in stored values, which the stretch allows.
+  Stretch stretch;
+  stretch.low = stored(points.low);
+  stretch.high = stored(points.high);
+  stretch.midtone = points.midtone;
   return stretch;
 }
 
@@ -125,20 +150,16 @@ Stretch auto_stretch(const PictureData& data) {
     Stretch stretch;
     Measures<T> m = measure<Access>(data);
     if (!m.any || m.sample.empty()) return stretch;
-    const T lo_stored = m.lo, hi_stored = m.hi;
     std::vector<double>& sample = m.sample;
-
-    const double a = double(lo_stored) * data.bscale + data.bzero;
-    const double b = double(hi_stored) * data.bscale + data.bzero;
-    stretch.low = std::min(a, b);
-    stretch.high = std::max(a, b);
-    if (!(stretch.high > stretch.low)) stretch.high = stretch.low + 1;  // a flat picture shows black
-    const double range = stretch.high - stretch.low;
+    const bool inverted = data.bscale < 0;
+    stretch.low = double(inverted ? m.hi : m.lo);
+    stretch.high = double(inverted ? m.lo : m.hi);
+    const long double range = std::abs(static_cast<long double>(stretch.high) - stretch.low);
 
     const double median_stored = median_of(sample);
     for (double& v : sample) v = std::abs(v - median_stored);
-    const double mad = median_of(sample) * std::abs(data.bscale) * 1.4826 / range;
-    const double median = (median_stored * data.bscale + data.bzero - stretch.low) / range;
+    const double mad = range == 0 ? 0.0 : double(median_of(sample) * 1.4826L / range);
+    const double median = stretch.normalised(median_stored);
 
     stretch.shadows = std::clamp(median + stretch_shadow_clip * mad, 0.0, 1.0 - 1e-6);
     const double background = (median - stretch.shadows) / (1 - stretch.shadows);
@@ -151,9 +172,9 @@ Stretch auto_stretch(const PictureData& data) {
 
 namespace {
 
-QRgb grey_pixel(int grey) {
-  return 0xff000000u | 0x010101u * unsigned(grey);
-}
+// Writes the shown 8-bit samples of one row of data: one byte a pixel for grey data, red, green
+// and blue for colour data.
+using RowRenderer = std::function<void(int y, uchar* out)>;
 
 // For samples of one or two bytes: a table from the sample's bytes, read as a native unsigned
 // number whatever the stored byte order, to its shown grey.
@@ -168,86 +189,103 @@ std::vector<uchar> pattern_table(const PictureData& data, const Stretch& stretch
     std::memcpy(bytes, &native, sizeof(T));
     const T stored = Access::load(bytes, 0);
     if (!is_sample(data, stored)) continue;
-    table[size_t(pattern)] =
-        uchar(std::lround(stretch.shown(double(stored) * data.bscale + data.bzero) * 255));
+    table[size_t(pattern)] = uchar(std::lround(stretch.shown(double(stored)) * 255));
   }
   return table;
 }
 
-// For wider and floating point samples: a table from the normalised value (physical - low) /
-// (high - low), in steps of 2^-18, to its shown grey.
+// For wider and floating point samples: a table from the normalised value, in steps of 2^-18,
+// to its shown grey.
 constexpr int normalised_steps = 1 << 18;
 
 std::vector<uchar> normalised_table(const Stretch& stretch) {
   std::vector<uchar> table(normalised_steps + 1);
   for (int i = 0; i <= normalised_steps; ++i)
-    table[i] = uchar(std::lround(
-        stretch.shown(stretch.low + (stretch.high - stretch.low) * double(i) / normalised_steps) * 255));
+    table[i] = uchar(std::lround(stretch.brightness(double(i) / normalised_steps) * 255));
   return table;
 }
 
-template <typename Access>
-void render_narrow(const PictureData& data, const Stretch& stretch, QImage& image) {
-  using T = typename Access::type;
-  using Pattern = std::make_unsigned_t<T>;
-  const std::vector<uchar> greys = pattern_table<Access>(data, stretch);
-  if (data.channels == 1) {
-    std::vector<QRgb> table(greys.size());
-    std::transform(greys.begin(), greys.end(), table.begin(), grey_pixel);
-    for (int y = 0; y < data.height; ++y) {
-      const unsigned char* s = data.row(y);
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < data.width; ++x) line[x] = table[SampleAccess<Pattern, false>::load(s, x)];
-    }
-    return;
-  }
-  for (int y = 0; y < data.height; ++y) {
-    const unsigned char* s = data.row(y);
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (qint64 x = 0; x < data.width; ++x) {
-      const auto at = [&](int c) {
-        return greys[SampleAccess<Pattern, false>::load(s, x * data.channels + c)];
-      };
-      line[x] = qRgb(at(0), at(1), at(2));
-    }
-  }
+// The table entry of `position`, a normalised value times the steps; a NaN (a value that no
+// range can place) takes the first entry.
+size_t table_index(double position) {
+  if (!(position > 0)) return 0;
+  return position < normalised_steps ? size_t(position) : size_t(normalised_steps);
 }
 
 template <typename Access>
-void render_wide(const PictureData& data, const Stretch& stretch, QImage& image) {
-  const std::vector<uchar> table = normalised_table(stretch);
-  const double scale = data.bscale / (stretch.high - stretch.low) * normalised_steps;
-  const double shift = (data.bzero - stretch.low) / (stretch.high - stretch.low) * normalised_steps;
-  const auto grey = [&](const unsigned char* s, qint64 i) -> int {
-    const auto v = Access::load(s, i);
-    if (!is_sample(data, v)) return 0;
-    return table[size_t(std::clamp(double(v) * scale + shift, 0.0, double(normalised_steps)))];
-  };
-  for (int y = 0; y < data.height; ++y) {
+RowRenderer narrow_rows(const PictureData& data, const Stretch& stretch) {
+  using Pattern = std::make_unsigned_t<typename Access::type>;
+  return [&data, greys = pattern_table<Access>(data, stretch)](int y, uchar* out) {
     const unsigned char* s = data.row(y);
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (qint64 x = 0; x < data.width; ++x) {
-      const qint64 i = x * data.channels;
-      line[x] =
-          data.channels == 1 ? grey_pixel(grey(s, i)) : qRgb(grey(s, i), grey(s, i + 1), grey(s, i + 2));
+    if (data.channels == 1) {
+      for (int x = 0; x < data.width; ++x) out[x] = greys[SampleAccess<Pattern, false>::load(s, x)];
+      return;
     }
-  }
+    for (qint64 x = 0; x < data.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        out[3 * x + c] = greys[SampleAccess<Pattern, false>::load(s, x * data.channels + c)];
+  };
+}
+
+template <typename Access>
+RowRenderer wide_rows(const PictureData& data, const Stretch& stretch) {
+  // A multiply and an add per sample, unless the range is so narrow (denormal numbers) that its
+  // scale exceeds a double; then each sample is placed on its own.
+  const long double range = static_cast<long double>(stretch.high) - stretch.low;
+  const long double wide_scale = range == 0 ? 0.0L : normalised_steps / range;
+  const long double wide_shift = -stretch.low * wide_scale;
+  constexpr long double largest = std::numeric_limits<double>::max();
+  const bool direct = std::abs(wide_scale) <= largest && std::abs(wide_shift) <= largest;
+  const double scale = direct ? double(wide_scale) : 0.0, shift = direct ? double(wide_shift) : 0.0;
+  const auto grey = [&data, stretch, direct, scale, shift](const std::vector<uchar>& table, auto v) -> uchar {
+    if (!is_sample(data, v)) return 0;
+    if (direct) return table[table_index(double(v) * scale + shift)];
+    return table[table_index(stretch.normalised(double(v)) * normalised_steps)];
+  };
+  return [&data, grey, table = normalised_table(stretch)](int y, uchar* out) {
+    const unsigned char* s = data.row(y);
+    const int shown = data.channels == 1 ? 1 : 3;
+    for (qint64 x = 0; x < data.width; ++x) {
+      for (int c = 0; c < shown; ++c)
+        out[shown * x + c] = grey(table, Access::load(s, x * data.channels + c));
+    }
+  };
+}
+
+// Renders rows of `data`, which must outlive the renderer.
+RowRenderer row_renderer(const PictureData& data, const Stretch& stretch) {
+  return with_samples(data, [&](auto access) {
+    using Access = decltype(access);
+    using T = typename Access::type;
+    if constexpr (std::is_integral_v<T> && sizeof(T) <= 2)
+      return narrow_rows<Access>(data, stretch);
+    else
+      return wide_rows<Access>(data, stretch);
+  });
 }
 
 }  // namespace
 
 QImage render_stretched(const PictureData& data, const Stretch& stretch) {
-  QImage image = new_raster(data.width, data.height, QImage::Format_RGB32);
+  QImage image = new_raster(data.width, data.height,
+                            data.channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
   if (image.isNull()) throw PictureError("not enough memory for the picture");
-  with_samples(data, [&](auto access) {
-    using Access = decltype(access);
-    using T = typename Access::type;
-    if constexpr (std::is_integral_v<T> && sizeof(T) <= 2)
-      render_narrow<Access>(data, stretch, image);
-    else
-      render_wide<Access>(data, stretch, image);
-  });
+  const RowRenderer render = row_renderer(data, stretch);
+  for (int y = 0; y < data.height; ++y) render(y, image.scanLine(y));
   return image;
+}
+
+QImage render_stretched(const PictureData& data, const Stretch& stretch, QSize size) {
+  if (size.isEmpty() || data.width <= 0 || data.height <= 0) return {};
+  const bool grey = data.channels == 1;
+  AreaScaler scaler({data.width, data.height}, size, grey ? SampleLayout::grey : SampleLayout::rgb);
+  std::vector<uchar> row(size_t(data.width) * (grey ? 1 : 3));
+  const RowRenderer render = row_renderer(data, stretch);
+  for (int y = 0; y < data.height; ++y) {
+    render(y, row.data());
+    scaler.add_row(row.data());
+  }
+  return scaler.result();
 }
 
 }  // namespace tovra

@@ -13,6 +13,7 @@
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
+#include "platform/install_paths.h"
 #include "platform/interval_timer.h"
 #include "platform/resources.h"
 #include "widgets/application.h"
@@ -35,7 +36,9 @@ void Ttovra_form::FormCreate(const QStringList& arguments) {
   capture = CaptureState{};
   const QString program = QCoreApplication::applicationFilePath();
   places.exe_dir = program.isEmpty() ? QString() : QFileInfo(program).absolutePath() + "/";
-  help_file = places.exe_dir + "tovra.hlp";
+  // The documents lie beside the program, or in share/tovra/ when it is installed.
+  places.documents_dir = tovra::documents_dir(places.exe_dir);
+  help_file = places.documents_dir + "tovra.hlp";
   frame.cursor_mode = 1;
   frame.frame_fixed = true;
   frame.dragging = false;
@@ -48,10 +51,11 @@ void Ttovra_form::FormCreate(const QStringList& arguments) {
   } catch (const tovra::PictureError&) {
   }
   update_cursor_controls();
+  update_find_points_enabled();
   load_settings();
   default_x = 320;
   default_y = 240;
-  if (!arguments.isEmpty()) tovra::guarded([&] { read_file(arguments.first()); });
+  if (!arguments.isEmpty()) tovra::guarded([&] { open_command_line(arguments); });
 }
 
 void Ttovra_form::centre_on_primary_screen() {

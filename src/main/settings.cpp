@@ -1,8 +1,12 @@
-// The settings file "tovra.ini" beside the program: the window's size, position and monitor, the
-// directories the dialogs start in, the interval with its unit, and the cursor mode.  Read once
-// while the window is created, written once when it closes.
+// The settings file "tovra.ini": the window's size, position and monitor, the directories the
+// dialogs start in, the interval with its unit, the cursor mode, whether points snap to the star
+// and the recent alignment files.  Read once while the window is created, written once when it
+// closes.  It lies beside a portable copy of the program; an installed program keeps it in the
+// user's configuration folder (platform/install_paths.h).
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -12,12 +16,9 @@
 #include "main/tovra_form.h"
 #include "main/window_placement.h"
 #include "platform/ini_file.h"
+#include "platform/install_paths.h"
 
 namespace {
-
-QString settings_path(const QString& exe_dir) {
-  return exe_dir + "tovra.ini";
-}
 
 QList<Monitor> screen_monitors() {
   QList<Monitor> monitors;
@@ -32,7 +33,21 @@ QSize primary_screen_size() {
   return primary ? primary->geometry().size() : QSize();
 }
 
+// The key of the recent alignment file at `index` (0 the latest): "file1", "file2", ...
+QString recent_key(int index) {
+  return "file" + QString::number(index + 1);
+}
+
 }  // namespace
+
+void Ttovra_form::read_recent_files(const tovra::IniFile& settings_file) {
+  places.recent_files.clear();
+  for (int i = 0; i < recent_limit; ++i) {
+    const QString path = settings_file.read_string("recent", recent_key(i), {});
+    if (!path.isEmpty() && !places.recent_files.contains(path)) places.recent_files << path;
+  }
+  update_recent_menu();
+}
 
 void Ttovra_form::set_outer_size(QSize outer) {
   // resize() sets the size inside the window frame; the frame's extent is added back by the
@@ -62,7 +77,7 @@ void Ttovra_form::set_cursor_mode(int mode) {
 }
 
 void Ttovra_form::load_settings() {
-  const tovra::IniFile settings_file(settings_path(places.exe_dir));
+  const tovra::IniFile settings_file(tovra::settings_files(places.exe_dir).read);
   places.load_path =
       without_trailing_separator(settings_file.read_string("main", "load_path", places.exe_dir));
   places.save_path =
@@ -88,7 +103,9 @@ void Ttovra_form::load_settings() {
   interval_edit->setText(
       QString::number(settings_file.read_integer("controls", "interval_edit", interval_default)));
   set_cursor_mode(settings_file.read_integer("controls", "align_type", 1));
+  set_snap_to_star(settings_file.read_bool("controls", "snap_to_star", true));
   parse_interval();
+  read_recent_files(settings_file);
 
   QPoint position(left, top);
   if (places.monitor_index >= 0 && places.monitor_index < monitors.size())
@@ -98,7 +115,10 @@ void Ttovra_form::load_settings() {
 }
 
 void Ttovra_form::save_settings() {
-  tovra::IniFile settings_file(settings_path(places.exe_dir));
+  const QString path = tovra::settings_files(places.exe_dir).write;
+  // The user's configuration folder may not exist yet; a failure shows when the file is written.
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  tovra::IniFile settings_file(path);
   const QRect outer = frameGeometry();
   settings_file.write_string("main", "load_path", places.load_path);
   settings_file.write_string("main", "save_path", places.save_path);
@@ -110,5 +130,10 @@ void Ttovra_form::save_settings() {
   settings_file.write_bool("controls", "show_milliseconds", msec_check->isChecked());
   settings_file.write_integer("controls", "interval_edit", tovra::ini_integer(interval_edit->text(), 1000));
   settings_file.write_integer("controls", "align_type", frame.cursor_mode == 2 ? 2 : 1);
+  settings_file.write_bool("controls", "snap_to_star", capture.snap_to_star);
+  // Written afresh, so that files that left the list leave the file too.
+  settings_file.erase_section("recent");
+  for (int i = 0; i < places.recent_files.size(); ++i)
+    settings_file.write_string("recent", recent_key(i), places.recent_files[i]);
   settings_file.save();
 }

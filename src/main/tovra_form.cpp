@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,6 +38,9 @@ QFrame* make_panel(QWidget* parent, QRect geometry) {
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel->setLineWidth(1);
   panel->setGeometry(geometry);
+  // A panel paints its own face, so that where it covers the image panel (the lower panel lies
+  // over its bottom) neither the picture nor the image panel's edge shows through.
+  panel->setAutoFillBackground(true);
   return panel;
 }
 
@@ -59,6 +63,7 @@ Ttovra_form::Ttovra_form(const QStringList& arguments, QWidget* parent) : QMainW
   setFont(form_font);
   resize(696, 534);
   move(11, 114);
+  setAcceptDrops(true);
   create_controls();
   create_menus();
   connect_handlers();
@@ -106,6 +111,7 @@ void Ttovra_form::create_playback_controls() {
   msec_check = new QCheckBox("msecs", lower_panel);
   msec_check->setGeometry(48, 15, 57, 17);
   interval_edit = new QLineEdit("1", lower_panel);
+  interval_edit->setAcceptDrops(false);  // files dropped on it go to the window
   interval_edit->setGeometry(112, 11, 57, 21);
   animate_left_button = make_button(lower_panel, "<<", QRect(176, 7, 40, 25));
   picture_left_button = make_button(lower_panel, "<", QRect(216, 7, 40, 25));
@@ -161,7 +167,10 @@ void Ttovra_form::create_menus() {
   file_menu = main_menu->addMenu("&File");
   open_files_item = file_menu->addAction("&Open images");
   open_tva_file_item = file_menu->addAction("Open &alignment file");
+  recent_menu = file_menu->addMenu("&Recent alignment files");
   export_images_item = file_menu->addAction("&Export cropped images");
+  export_animation_item = file_menu->addAction("Export a&nimation...");
+  export_animation_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   save_project_item = file_menu->addAction("&Save alignment file");
   exit_item = file_menu->addAction("E&xit");
 
@@ -170,11 +179,24 @@ void Ttovra_form::create_menus() {
   move_image_up_item = edit_menu->addAction("Move image &up");
   move_image_down_item = edit_menu->addAction("Move image &down");
 
+  create_view_menu();
+
   align_menu = main_menu->addMenu("Align");
   select_align_points_item = align_menu->addAction("&Select alignment points");
+  find_points_item = align_menu->addAction("&Find the other points");
+  find_points_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   extended_cursor_item = align_menu->addAction("Toggle point/extended Cursor");
   accept_frame_item = align_menu->addAction("Accept frame");
   align_images_item = align_menu->addAction("&Align images");
+  align_menu->addSeparator();
+  mark_object_item = align_menu->addAction("&Mark moving object");
+  mark_object_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  align_menu->addSeparator();
+  snap_to_star_item = align_menu->addAction("Snap to star");
+  snap_to_star_item->setCheckable(true);
+  snap_to_star_item->setChecked(capture.snap_to_star);
+
+  create_review_items();
 
   help_menu = main_menu->addMenu("&Help");
   about_item = help_menu->addAction("&About");
@@ -185,6 +207,37 @@ void Ttovra_form::create_menus() {
   item_list_menu = new QMenu(this);
   insert_item = item_list_menu->addAction("&Insert");
   delete_item = item_list_menu->addAction("&Delete");
+}
+
+// The View menu: how closely the canvas shows the picture.  Each command acts on the canvas's
+// view alone, so its items go straight to the canvas.
+void Ttovra_form::create_view_menu() {
+  view_menu = main_menu->addMenu("&View");
+  fit_to_window_item = view_menu->addAction("&Fit to window");
+  fit_to_window_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  actual_size_item = view_menu->addAction("&Actual size");
+  actual_size_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+  zoom_in_item = view_menu->addAction("Zoom &in");
+  zoom_in_item->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  zoom_out_item = view_menu->addAction("Zoom &out");
+  zoom_out_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  view_menu->addSeparator();
+  stretch_item = view_menu->addAction("&Stretch...");
+  stretch_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  same_stretch_item = view_menu->addAction("Same stretch for all &images");
+  same_stretch_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  same_stretch_item->setCheckable(true);
+  difference_item = view_menu->addAction("&Difference from reference");
+  difference_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  difference_item->setCheckable(true);
+  show_time_item = view_menu->addAction("Show &time");
+  show_time_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  show_time_item->setCheckable(true);
+  using C = tovra::ImageCanvas;
+  connect(fit_to_window_item, &QAction::triggered, Image_canvas, &C::fit_to_window);
+  connect(actual_size_item, &QAction::triggered, Image_canvas, &C::actual_size);
+  connect(zoom_in_item, &QAction::triggered, Image_canvas, &C::zoom_in);
+  connect(zoom_out_item, &QAction::triggered, Image_canvas, &C::zoom_out);
 }
 
 void Ttovra_form::connect_handlers() {
@@ -210,12 +263,14 @@ void Ttovra_form::connect_handlers() {
 
   on(this, chain_images_button, &QToolButton::clicked, &F::chain_buttonClick);
   on(this, select_align_points_item, &QAction::triggered, &F::chain_buttonClick);
+  on(this, find_points_item, &QAction::triggered, &F::find_points_itemClick);
   on(this, cursor_button, &QToolButton::clicked, &F::cursor_buttonClick);
   on(this, extended_cursor_item, &QAction::triggered, &F::cursor_buttonClick);
   on(this, accept_frame_button, &QToolButton::clicked, &F::accept_frame_buttonClick);
   on(this, accept_frame_item, &QAction::triggered, &F::accept_frame_buttonClick);
   on(this, align_images_button, &QToolButton::clicked, &F::align_buttonClick);
   on(this, align_images_item, &QAction::triggered, &F::align_buttonClick);
+  on(this, snap_to_star_item, &QAction::triggered, &F::snap_to_star_itemClick);
 
   on(this, about_item, &QAction::triggered, &F::about_itemClick);
   on(this, contents_item, &QAction::triggered, &F::contents_itemClick);
@@ -245,6 +300,14 @@ void Ttovra_form::connect_handlers() {
   connect(Image_canvas, &tovra::ImageCanvas::mouse_moved, this,
           [this](QPoint at) { tovra::guarded([&] { Image_canvasMouseMove(at); }); });
   on(this, Image_canvas, &tovra::ImageCanvas::clicked, &F::Image_canvasClick);
+  Image_canvas->set_left_drag_rule([this] { return left_drag_pans(); });
+  Image_canvas->set_overlay([this](QPainter& painter, const tovra::CanvasView& view) {
+    if (display.shown_record && display.shown_serial == Image_canvas->picture_serial())
+      paint_overlays(painter, view, display.shown_record);
+  });
+  connect_display_handlers();
+  connect_review_handlers();
+  connect_object_handlers();
 }
 
 void Ttovra_form::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointF>
 #include <QRect>
 #include <memory>
 #include <optional>
@@ -12,7 +13,10 @@
 #include "alignment/alignment_state.h"
 #include "imageset/image_set_state.h"
 #include "main/places_state.h"
+#include "objects/object_state.h"
 #include "playback/playback_state.h"
+#include "review/review_state.h"
+#include "stretch/display_state.h"
 
 class QCheckBox;
 class QFrame;
@@ -20,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QPainter;
 class QPushButton;
 class QToolButton;
 class QAction;
@@ -28,11 +33,14 @@ class t_picture;
 
 namespace tovra {
 class HelpViewer;
+class Picture;
 class ImageCanvas;
 class IniFile;
 class ImageListBox;
 class IntervalTimer;
 class KeyPreviewFilter;
+struct CanvasView;
+class StretchWindow;
 }  // namespace tovra
 
 class Ttovra_form : public QMainWindow {
@@ -77,6 +85,7 @@ class Ttovra_form : public QMainWindow {
   QMenu* file_menu = nullptr;
   QAction* open_files_item = nullptr;
   QAction* open_tva_file_item = nullptr;
+  QMenu* recent_menu = nullptr;  // the alignment files opened or saved last
   QAction* export_images_item = nullptr;
   QAction* save_project_item = nullptr;
   QAction* exit_item = nullptr;
@@ -84,11 +93,26 @@ class Ttovra_form : public QMainWindow {
   QAction* delete_images_item = nullptr;
   QAction* move_image_up_item = nullptr;
   QAction* move_image_down_item = nullptr;
+  QMenu* view_menu = nullptr;
+  QAction* fit_to_window_item = nullptr;
+  QAction* actual_size_item = nullptr;
+  QAction* zoom_in_item = nullptr;
+  QAction* zoom_out_item = nullptr;
   QMenu* align_menu = nullptr;
   QAction* select_align_points_item = nullptr;
+  QAction* find_points_item = nullptr;
   QAction* extended_cursor_item = nullptr;
   QAction* accept_frame_item = nullptr;
   QAction* align_images_item = nullptr;
+  QAction* snap_to_star_item = nullptr;
+  // Items of the set's review: the stretch, the difference view, the times, object marks and the
+  // animated export.
+  QAction* stretch_item = nullptr;           // View, Stretch... (Ctrl+H)
+  QAction* same_stretch_item = nullptr;      // View, Same stretch for all images (Ctrl+L)
+  QAction* difference_item = nullptr;        // View, Difference from reference (Ctrl+D)
+  QAction* show_time_item = nullptr;         // View, Show time (Ctrl+T)
+  QAction* mark_object_item = nullptr;       // Align, Mark moving object (Ctrl+M)
+  QAction* export_animation_item = nullptr;  // File, Export animation... (Ctrl+G)
   QMenu* help_menu = nullptr;
   QAction* about_item = nullptr;
   QAction* contents_item = nullptr;
@@ -105,6 +129,9 @@ class Ttovra_form : public QMainWindow {
   CropState crop;
   FrameState frame;
   PlacesState places;
+  DisplayState display;
+  ReviewState review;
+  ObjectState objects;
   bool resizing = false;
   bool controls_hidden = false;
   int default_x = 320;
@@ -129,6 +156,7 @@ class Ttovra_form : public QMainWindow {
   void settle_outer_geometry();          // once the frame is known, places the stored geometry again
   std::optional<QRect> pending_outer;    // the stored geometry, until the frame is known
   void set_cursor_mode(int mode);        // mode 2 the extended cursor, any other the point cursor
+  void read_recent_files(const tovra::IniFile& settings_file);
 
   // Window layout (main/layout.cpp).
   void FormResize();
@@ -149,11 +177,16 @@ class Ttovra_form : public QMainWindow {
 
   // Showing and loading images (imageset/).
   void show_image();
+  void show_record(const t_picture* record);  // the record's picture on the canvas, as the view shows it
   void update_current_picture();
+  std::optional<QPointF> view_anchor(const t_picture* record) const;  // the point a zoomed view keeps
   void update_list_enabled();  // enabled unless playback runs or an extended-cursor run holds it
   void image_list_boxClick();
   void add_buttonClick();
+  void open_image_files(const QStringList& files);  // what add_buttonClick does with the chosen files
   void load_image(const QString& path);
+  // The record part of load_image: `picture`, loaded from `path`, joins the set as its last image.
+  void append_image(const QString& path, std::unique_ptr<tovra::Picture> picture);
 
   // Editing the list (imageset/editing.cpp).
   void delete_images(bool all);
@@ -198,29 +231,70 @@ class Ttovra_form : public QMainWindow {
   void FormKeyDown(int key);
   void FormKeyUp(int key);
   void start_frame_editing();
-  void end_capture_run();     // the run's end: frame removed, list enabled, default cursor
-  void follow_lost_target();  // the awaited record left the set: go on as a right click does
+  void snap_to_star_itemClick();
+  void set_snap_to_star(bool on);  // the setting and its menu item's check mark
+  bool left_drag_pans() const;     // a left drag moves the view where a left click means nothing
+  void end_capture_run();          // the run's end: frame removed, list enabled, default cursor
+  void follow_lost_target();       // the awaited record left the set: go on as a right click does
   bool in_set(const t_picture* record) const;
   bool cut_record(t_picture* record);  // the cut of align_image, without showing it
+
+  // Finding the reference star in the images that wait for their points (alignment/find_points.cpp).
+  void find_points_itemClick();
+  bool can_find_points() const;  // a run waits for a point and its first image has one
+  void update_find_points_enabled();
+  // The list index from `from` on that the run offers next: `from` itself, or after the program
+  // found points in this run, the first image there still without a point.
+  int next_to_offer(int from) const;
 
   // Alignment file and export (files/).
   void read_buttonClick();
   void write_buttonClick();
   void read_file(const QString& file_name);
   void export_buttonClick();
-  void read_pictures(const tovra::IniFile& ini, const QString& dir, int last);
+  QStringList export_images(const QString& chosen);  // the export to a chosen name; the names written
+  bool read_pictures(const tovra::IniFile& ini, const QString& dir, int last);  // false when cancelled
+
+  // Files handed over by the desktop: dropped, named on the command line, recent (main/).
+  void open_command_line(const QStringList& arguments);
+  void open_dropped_files(const QStringList& files);
+  void open_alignment_file(const QString& file_name);  // as Open alignment file, without the dialog
+  void remember_alignment_file(const QString& file_name);
+  void update_recent_menu();
+  static constexpr int recent_limit = 6;  // alignment files on the menu and in the settings
 
   // The record of list entry `index`.
   t_picture* record_at(int index) const;
 
+  // The set's stretch and the difference view (stretch/).
+  void connect_display_handlers();
+  // The picture of `record` as the canvas shows it: through the set's stretch, or as its
+  // difference from the reference image, when these are on.
+  tovra::Picture shown_picture(const t_picture* record) const;
+  // What the canvas draws over the picture of `record`, at `view`.
+  void paint_overlays(QPainter& painter, const tovra::CanvasView& view, const t_picture* record) const;
+  tovra::StretchWindow* stretch_window = nullptr;
+
+  // Exposure times on the canvas, keyboard review and the animated export (review/).
+  void create_review_items();
+  void connect_review_handlers();
+  void paint_time_overlay(QPainter& painter, const tovra::CanvasView& view, const t_picture* record) const;
+
+  // Marks of a moving object (objects/).
+  void connect_object_handlers();
+  void paint_object_marks(QPainter& painter, const tovra::CanvasView& view, const t_picture* record) const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void create_controls();
   void create_tool_buttons();
   void create_menus();
+  void create_view_menu();
   void create_playback_controls();
   void connect_handlers();
   void centre_on_primary_screen();

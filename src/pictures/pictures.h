@@ -2,8 +2,10 @@
 // The picture record: one image of the set with its loaded picture, its place in the load-order
 // chain and in the aligned chain, and its alignment point.  The record owns its picture.
 
+#include <QPoint>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "imaging/picture.h"
 
@@ -22,8 +24,15 @@ class t_picture {
   int y = 0;
   bool aligned = false;
   QString name;
+  // The directory the image was loaded from, with its trailing '/', so that a set whose images lie
+  // in several directories can be saved.
+  QString dir;
   int offset_top = 0;
   int offset_left = 0;
+  // Where the record's point stands in its picture once the picture is a cut of Align images:
+  // the same pixel in every cut of one Align.  None while the picture is uncut, and again once a
+  // point is taken on the cut.
+  std::optional<QPoint> point_in_cut;
 };
 
 // Takes `record` out of both chains by joining its neighbours, and releases its picture.  A

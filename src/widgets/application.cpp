@@ -6,7 +6,9 @@ namespace tovra {
 
 TovraApplication::TovraApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(application_title);
-  setApplicationDisplayName(application_title);
+  // No display name: the window system would append it to every title (" - Tovra Comparator"),
+  // and each window's title is exactly its own.  The desktop entry names the program instead.
+  setDesktopFileName(desktop_id);
 }
 
 bool TovraApplication::notify(QObject* receiver, QEvent* event) {

@@ -9,6 +9,8 @@
 namespace tovra {
 
 inline constexpr const char* application_title = "Tovra Comparator";
+// The name of the program's desktop entry, AppStream component and icon.
+inline constexpr const char* desktop_id = "org.example.morvane.tovra";
 
 class TovraApplication : public QApplication {
  public:

@@ -1,14 +1,47 @@
 #include "widgets/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 #include "widgets/picture_preview.h"
 
 namespace tovra {
 
 namespace {
+
+class SilentProgress final : public Progress {
+ public:
+  bool report(int, const QString&) override { return true; }
+};
+
+class QtProgress final : public Progress {
+ public:
+  QtProgress(QWidget* parent, const QString& title, int steps) : dialog_(parent) {
+    dialog_.setWindowTitle(title);
+    dialog_.setWindowModality(Qt::ApplicationModal);
+    dialog_.setAutoReset(false);
+    dialog_.setAutoClose(false);
+    dialog_.setRange(0, steps);
+    dialog_.setMinimumDuration(500);
+    dialog_.setValue(0);  // starts the half second after which the box shows
+  }
+
+  bool report(int done, const QString& text) override {
+    if (dialog_.labelText() != text) dialog_.setLabelText(text);
+    if (dialog_.value() != done) dialog_.setValue(done);
+    // Until the box shows, input waits, so that nothing can change the set under the operation;
+    // once it shows it is modal and the window is out of reach.
+    QCoreApplication::processEvents(dialog_.isVisible() ? QEventLoop::AllEvents
+                                                        : QEventLoop::ExcludeUserInputEvents);
+    return !dialog_.wasCanceled();
+  }
+
+ private:
+  QProgressDialog dialog_;
+};
 
 class QtDialogs final : public UserDialogs {
  public:
@@ -57,6 +90,10 @@ class QtDialogs final : public UserDialogs {
     box.exec();
   }
 
+  std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, int steps) override {
+    return std::make_unique<QtProgress>(parent, title, steps);
+  }
+
  private:
   static void configure(QFileDialog& dialog, const FileRequest& request) {
     // The Qt dialog, not the desktop's: it takes the preview pane and behaves the same everywhere.
@@ -75,6 +112,10 @@ QtDialogs qt_dialogs;
 UserDialogs* current = &qt_dialogs;
 
 }  // namespace
+
+std::unique_ptr<Progress> UserDialogs::progress(QWidget*, const QString&, int) {
+  return std::make_unique<SilentProgress>();
+}
 
 UserDialogs& dialogs() {
   return *current;

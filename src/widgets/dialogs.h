@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QWidget;
 
@@ -25,6 +26,17 @@ struct FileRequest {
 
 enum class MessageIcon { none, stop, warning, information };
 
+// The progress of a long operation: a modal box with a bar, a line of text and a Cancel button,
+// shown once the operation has lasted about half a second.  While it lives the window keeps
+// painting but takes no input.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  // Reports that `done` steps are finished and that `text` is under way, and lets the window
+  // paint; false once the user has asked to cancel.  Called often while the operation waits.
+  virtual bool report(int done, const QString& text) = 0;
+};
+
 class UserDialogs {
  public:
   virtual ~UserDialogs() = default;
@@ -34,6 +46,10 @@ class UserDialogs {
   virtual QString save_file(QWidget* parent, const FileRequest& request) = 0;
   // A modal message box with one OK button.
   virtual void message(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) = 0;
+  // The progress box of an operation of `steps` steps; it goes when the object is destroyed.  By
+  // default nothing is shown and the operation is never cancelled (no window, as for an export
+  // from the command line).
+  virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, int steps);
 };
 
 // The dialogs in use: the Qt ones unless a test has installed others.

@@ -11,7 +11,8 @@ constexpr int object_role = Qt::UserRole;
 
 ImageListBox::ImageListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setUniformItemSizes(true);
+  // Not uniform item sizes: Qt would then take every row's width from one entry, and a short
+  // name loaded last would cut the longer ones off with no way to scroll to them.
   setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
@@ -56,22 +57,37 @@ void ImageListBox::move_entry(int from, int to) {
   if (was_focused) selectionModel()->setCurrentIndex(indexFromItem(entry), QItemSelectionModel::NoUpdate);
 }
 
+template <typename Handling>
+void ImageListBox::report_changes(Handling handling) {
+  const int row_before = currentRow();
+  const auto selection_before = selectedItems();
+  handling();
+  if (currentRow() != row_before || selectedItems() != selection_before) Q_EMIT user_click();
+}
+
 void ImageListBox::mousePressEvent(QMouseEvent* event) {
   const QPoint position = event->position().toPoint();
-  if (event->button() == Qt::RightButton) {
+  if (event->button() != Qt::LeftButton) {
     Q_EMIT mouse_down(event->button(), position);
     return;
   }
   QListWidget::mousePressEvent(event);
   Q_EMIT mouse_down(event->button(), position);
-  if (event->button() == Qt::LeftButton && item_at_pos(position) >= 0) Q_EMIT user_click();
+  if (item_at_pos(position) >= 0) Q_EMIT user_click();
+}
+
+// Dragging with the left button extends the selection entry by entry, each step a change by the
+// user that makes the focused entry current.
+void ImageListBox::mouseMoveEvent(QMouseEvent* event) {
+  report_changes([&] { QListWidget::mouseMoveEvent(event); });
+}
+
+void ImageListBox::mouseReleaseEvent(QMouseEvent* event) {
+  report_changes([&] { QListWidget::mouseReleaseEvent(event); });
 }
 
 void ImageListBox::keyPressEvent(QKeyEvent* event) {
-  const int row_before = currentRow();
-  const auto selection_before = selectedItems();
-  QListWidget::keyPressEvent(event);
-  if (currentRow() != row_before || selectedItems() != selection_before) Q_EMIT user_click();
+  report_changes([&] { QListWidget::keyPressEvent(event); });
 }
 
 }  // namespace tovra

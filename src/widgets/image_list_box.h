@@ -1,7 +1,9 @@
 #pragma once
 // The image list: a list with extended selection that tells its handlers about presses of any
 // mouse button and about selection changes made by the user (never about those the program
-// makes).  A right press does not change the selection by itself; its handler decides.
+// makes): a click, a drag across entries, a key.  Only the left button selects: a right press
+// leaves the selection to its handler, and the middle button does not select at all.  Rows are
+// as wide as their own names, so the list scrolls sideways to its longest name.
 
 #include <QListWidget>
 
@@ -33,7 +35,15 @@ class ImageListBox : public QListWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // Runs the list's own handling of an event and reports a click when it changed the focused
+  // entry or the selection.
+  template <typename Handling>
+  void report_changes(Handling handling);
 };
 
 }  // namespace tovra

@@ -22,8 +22,9 @@ void attach_picture_preview(QFileDialog& dialog) {
     if (picture_kind_for_path(path) == PictureKind::none) return;
     try {
       const Picture picture = load_picture(path);
-      preview->setPixmap(QPixmap::fromImage(
-          picture.raster().scaled(preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+      if (picture.is_empty()) throw PictureError("empty picture");
+      preview->setPixmap(
+          QPixmap::fromImage(picture.scaled(picture.size().scaled(preview->size(), Qt::KeepAspectRatio))));
       preview->setToolTip(QString("%1 x %2").arg(picture.width()).arg(picture.height()));
     } catch (const PictureError&) {
       preview->setText("(no preview)");

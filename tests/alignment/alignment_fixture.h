@@ -27,8 +27,10 @@ inline QList<QImage> load_pictures(Ttovra_form& form, const QTemporaryDir& dir, 
   }
   form.set.current_index = form.set.image_count - 1;
   form.show_image();
-  // The tests start with the point cursor, whatever a settings file beside them says.
+  // The tests start with the point cursor and take points where they click, whatever a
+  // settings file beside them says.
   if (form.frame.cursor_mode != 1) form.cursor_buttonClick();
+  form.set_snap_to_star(false);
   return rasters;
 }
 

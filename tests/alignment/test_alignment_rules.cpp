@@ -1,4 +1,4 @@
-// The alignment rules that need no window: converting a click into a stored point, the crop
+// The alignment rules that need no window: the point stored for a click, the crop
 // extents and the cut, and the crop frame's drag, hover, key-step, nudge and follow rules.
 
 #include <QtTest>
@@ -34,6 +34,7 @@ EdgeRect edges(const FrameState& f) {
 }  // namespace
 
 Q_DECLARE_METATYPE(StoredPoint)
+Q_DECLARE_METATYPE(tovra::Zoom)
 Q_DECLARE_METATYPE(EdgeRect)
 Q_DECLARE_METATYPE(FrameCursor)
 
@@ -44,6 +45,7 @@ class AlignmentRulesTest : public QObject {
   void conversion_data();
   void conversion();
   void conversion_survives_degenerate_sizes();
+  void snap_radius_is_six_screen_pixels_or_more();
   void worked_crop_example_cut_pixel_for_pixel();
   void cut_outside_the_source_is_black();
   void cut_of_no_positive_size_or_beyond_any_picture();
@@ -61,44 +63,71 @@ class AlignmentRulesTest : public QObject {
 
 void AlignmentRulesTest::conversion_data() {
   QTest::addColumn<QSize>("picture");
+  QTest::addColumn<tovra::Zoom>("zoom");
+  QTest::addColumn<QPointF>("centre");
   QTest::addColumn<QPoint>("click");
   QTest::addColumn<StoredPoint>("stored");
   QTest::addColumn<QPoint>("in_picture");
-  // Panel 529 x 425 throughout; stored is x, y, offset_left, offset_top.
-  QTest::newRow("smaller") << QSize(400, 300) << QPoint(250, 200) << StoredPoint{250, 200, 64, 62}
-                           << QPoint(186, 138);
-  QTest::newRow("larger") << QSize(1600, 1200) << QPoint(264, 212) << StoredPoint{798, 598, 0, 0}
-                          << QPoint(798, 598);
-  QTest::newRow("larger, origin, negative margin")
-      << QSize(1600, 1200) << QPoint(0, 0) << StoredPoint{50, -42, 0, 0} << QPoint(50, -42);
-  QTest::newRow("taller only") << QSize(400, 800) << QPoint(264, 212) << StoredPoint{264, 399, 64, 0}
-                               << QPoint(200, 399);
-  QTest::newRow("equal") << QSize(529, 425) << QPoint(100, 50) << StoredPoint{100, 50, 0, 0}
-                         << QPoint(100, 50);
-  QTest::newRow("equal width, taller")
-      << QSize(529, 800) << QPoint(264, 212) << StoredPoint{264, 399, 0, 0} << QPoint(264, 399);
-  QTest::newRow("margin click") << QSize(400, 300) << QPoint(10, 5) << StoredPoint{10, 5, 64, 62}
-                                << QPoint(-54, -57);
+  // The canvas of the 529 x 425 panel, 527 x 423, throughout; stored is x, y, offset_left,
+  // offset_top.  Fitted, a picture not larger than the canvas stands at the panel's margin and
+  // keeps the stored values it always had; a larger one stores the pixel drawn under the click.
+  const tovra::Zoom fit;
+  QTest::newRow("smaller") << QSize(400, 300) << fit << QPointF() << QPoint(250, 200)
+                           << StoredPoint{250, 200, 64, 62} << QPoint(186, 138);
+  QTest::newRow("margin click") << QSize(400, 300) << fit << QPointF() << QPoint(10, 5)
+                                << StoredPoint{10, 5, 64, 62} << QPoint(-54, -57);
+  // Shown 527 x 395 at (0, 15): canvas column 264 shows columns 803.04.. of 1600.
+  QTest::newRow("larger") << QSize(1600, 1200) << fit << QPointF() << QPoint(264, 212)
+                          << StoredPoint{803, 600, 0, 0} << QPoint(803, 600);
+  QTest::newRow("larger, origin, above the picture")
+      << QSize(1600, 1200) << fit << QPointF() << QPoint(0, 0) << StoredPoint{1, -45, 0, 0} << QPoint(1, -45);
+  // Shown 212 x 423 at (158, 0).
+  QTest::newRow("taller only") << QSize(400, 800) << fit << QPointF() << QPoint(264, 212)
+                               << StoredPoint{200, 401, 0, 0} << QPoint(200, 401);
+  QTest::newRow("the panel's size") << QSize(529, 425) << fit << QPointF() << QPoint(100, 50)
+                                    << StoredPoint{100, 50, 0, 0} << QPoint(100, 50);
+  QTest::newRow("panel's width, taller") << QSize(529, 800) << fit << QPointF() << QPoint(264, 212)
+                                         << StoredPoint{265, 401, 0, 0} << QPoint(265, 401);
+  QTest::newRow("the canvas's width: no margin left of it")
+      << QSize(527, 300) << fit << QPointF() << QPoint(100, 50) << StoredPoint{100, 50, 0, 62}
+      << QPoint(100, -12);
+  // Zoomed views store the pixel with no offset.
+  QTest::newRow("actual size, centred on (800, 600)")
+      << QSize(1600, 1200) << tovra::Zoom{false, 1, 1} << QPointF(800, 600) << QPoint(264, 212)
+      << StoredPoint{800, 600, 0, 0} << QPoint(800, 600);
+  QTest::newRow("4:1, a small picture stays centred")
+      << QSize(100, 80) << tovra::Zoom{false, 4, 1} << QPointF(0, 0) << QPoint(185, 135)
+      << StoredPoint{30, 20, 0, 0} << QPoint(30, 20);
 }
 
 void AlignmentRulesTest::conversion() {
   QFETCH(QSize, picture);
+  QFETCH(tovra::Zoom, zoom);
+  QFETCH(QPointF, centre);
   QFETCH(QPoint, click);
   QFETCH(StoredPoint, stored);
   QFETCH(QPoint, in_picture);
-  const StoredPoint got = canvas_to_point(click, QSize(529, 425), picture);
+  const tovra::CanvasView view = tovra::make_view(picture, QSize(527, 423), zoom, centre);
+  const StoredPoint got = canvas_to_point(click, view);
   QCOMPARE(QList<int>({got.x, got.y, got.offset_left, got.offset_top}),
            QList<int>({stored.x, stored.y, stored.offset_left, stored.offset_top}));
-  QCOMPARE(canvas_to_picture(click, QSize(529, 425), picture), in_picture);
+  QCOMPARE(QPoint(got.x - got.offset_left, got.y - got.offset_top), in_picture);
 }
 
 void AlignmentRulesTest::conversion_survives_degenerate_sizes() {
-  // A panel of no size and extreme aspect ratios give finite values, never a crash.
-  const StoredPoint a = canvas_to_point({3, 3}, QSize(0, 0), QSize(100, 100));
-  QVERIFY(a.offset_left == 0 && a.offset_top == 0);
-  const StoredPoint b = canvas_to_point({5, 5}, QSize(529, 425), QSize(1, 100000));
-  QCOMPARE(b.offset_left, 264);
-  QCOMPARE(canvas_to_point({0, 0}, QSize(529, 425), QSize(0, 0)), (StoredPoint{0, 0, 264, 212}));
+  // A canvas of no size and extreme aspect ratios give finite values, never a crash.
+  const auto on = [](QSize picture, QSize canvas) { return tovra::make_view(picture, canvas, {}, {}); };
+  QCOMPARE(canvas_to_point({3, 3}, on({100, 100}, {0, 0})), (StoredPoint{3, 3, 0, 0}));
+  // One column shown as one canvas column, at the panel's margin.
+  QCOMPARE(canvas_to_point({5, 5}, on({1, 100000}, {527, 423})), (StoredPoint{5, 1300, 264, 0}));
+  QCOMPARE(canvas_to_point({0, 0}, on({0, 0}, {527, 423})), (StoredPoint{0, 0, 0, 0}));
+  QCOMPARE(canvas_to_point({INT_MAX, INT_MIN}, on({100000, 1}, {2, 2})).x, INT_MAX);
+}
+
+void AlignmentRulesTest::snap_radius_is_six_screen_pixels_or_more() {
+  QCOMPARE(snap_radius(1.0), 6.0);
+  QCOMPARE(snap_radius(1.0 / 11), 66.0);  // a 6000 x 4000 frame fitted: eleven pixels a screen pixel
+  QCOMPARE(snap_radius(16.0), 5.0);       // a few picture pixels however closely one looks
 }
 
 void AlignmentRulesTest::worked_crop_example_cut_pixel_for_pixel() {

@@ -2,6 +2,7 @@
 // aligned chain, right clicks and cancelling, a record that leaves the set during a run, and the
 // cut pictures pixel for pixel.
 
+#include <QAction>
 #include <QFrame>
 #include <QtTest>
 
@@ -32,6 +33,10 @@ class CaptureRunTest : public QObject {
   void second_align_cuts_the_cuts_again();
   void target_of_no_size_cuts_nothing();
   void cut_with_the_startup_picture_on_the_canvas();
+  void zoom_and_centre_are_kept_through_steps_a_run_and_the_cut();
+  void a_point_goes_through_the_snap_at_six_screen_pixels_or_more();
+  void left_drag_moves_the_view_where_a_left_click_means_nothing_data();
+  void left_drag_moves_the_view_where_a_left_click_means_nothing();
 };
 
 void CaptureRunTest::run_offers_each_image_and_stores_its_point() {
@@ -302,6 +307,127 @@ void CaptureRunTest::cut_with_the_startup_picture_on_the_canvas() {
   QCOMPARE(record->picture->raster().pixel(0, 0), qRgb(0, 0, 0));  // left of the picture
   QCOMPARE(record->picture->raster().pixel(3, 0), source.pixel(0, 6));
   QCOMPARE(form.crop.source_rect, (EdgeRect{-3, 6, 17, 16}));
+}
+
+void CaptureRunTest::zoom_and_centre_are_kept_through_steps_a_run_and_the_cut() {
+  Ttovra_form form;
+  load_pictures(form, dir, 3, {1600, 1200});
+  form.actual_size_item->trigger();
+  form.Image_canvas->pan_by({300, -200});
+  const QRect placed = form.Image_canvas->shown_rect();
+  const tovra::Zoom actual{false, 1, 1};
+
+  // Stepping and a run on uncut pictures without points keep the view in picture coordinates.
+  form.picture_right_buttonClick();
+  QCOMPARE(form.Image_canvas->zoom(), actual);
+  QCOMPARE(form.Image_canvas->shown_rect(), placed);
+  form.chain_buttonClick();
+  QCOMPARE(form.Image_canvas->shown_rect(), placed);
+  const QList<QPoint> clicks{{200, 150}, {230, 140}, {260, 171}};
+  for (const QPoint& at : clicks) {
+    form.Image_canvasMouseDown(Qt::LeftButton, at);
+    QCOMPARE(form.Image_canvas->zoom(), actual);
+    QCOMPARE(form.Image_canvas->shown_rect(), placed);
+  }
+  // At actual size the stored pixel is the one under the click.
+  for (int i = 0; i < 3; ++i) QCOMPARE(point_of(form.record_at(i)), clicks[i] - placed.topLeft());
+
+  // Now each picture has its point: a step keeps the point where the last one stood.
+  auto point_on_canvas = [&](int index) {
+    return tovra::picture_to_canvas(form.Image_canvas->view(), QPointF(point_of(form.record_at(index))));
+  };
+  QCOMPARE(point_on_canvas(2), QPointF(clicks[2]));
+  form.picture_right_buttonClick();
+  QCOMPARE(point_on_canvas(0), QPointF(clicks[2]));
+  form.picture_right_buttonClick();
+  QCOMPARE(point_on_canvas(1), QPointF(clicks[2]));
+
+  // The cuts: the star at the same pixel of each, and there on the canvas, step after step.
+  form.align_buttonClick();
+  const QPointF star(form.crop.crop_left, form.crop.crop_top);
+  QCOMPARE(tovra::picture_to_canvas(form.Image_canvas->view(), star), QPointF(clicks[2]));
+  const QRect cut_placed = form.Image_canvas->shown_rect();
+  for (int step = 0; step < 3; ++step) {
+    form.picture_right_buttonClick();
+    QCOMPARE(form.Image_canvas->shown_rect(), cut_placed);
+    QCOMPARE(form.Image_canvas->zoom(), actual);
+  }
+}
+
+void CaptureRunTest::a_point_goes_through_the_snap_at_six_screen_pixels_or_more() {
+  Ttovra_form form;
+  load_pictures(form, dir, 4, {1600, 1200});
+  QVERIFY(!form.snap_to_star_item->isChecked());
+  form.snap_to_star_item->trigger();  // Align, Snap to star
+  QVERIFY(form.capture.snap_to_star);
+  struct Call {
+    const tovra::Picture* picture;
+    QPoint clicked;
+    double radius;
+  };
+  QList<Call> calls;
+  form.capture.snap = [&](const tovra::Picture& picture, QPoint clicked, double radius) {
+    calls << Call{&picture, clicked, radius};
+    return clicked + QPoint(3, -2);  // where the star's centroid is
+  };
+
+  form.chain_buttonClick();
+  form.Image_canvasMouseDown(Qt::LeftButton, {264, 212});  // fitted: pixel (803, 600)
+  QCOMPARE(calls.size(), 1);
+  QCOMPARE(calls[0].picture, form.record_at(0)->picture.get());
+  QCOMPARE(calls[0].clicked, QPoint(803, 600));
+  QCOMPARE(calls[0].radius, 6 * 1600.0 / 527);  // six screen pixels
+  QCOMPARE(point_of(form.record_at(0)), QPoint(806, 598));
+
+  form.actual_size_item->trigger();
+  form.Image_canvasMouseDown(Qt::LeftButton, {100, 100});
+  QCOMPARE(calls.size(), 2);
+  QCOMPARE(calls[1].radius, 6.0);
+  for (int i = 0; i < 2; ++i) form.zoom_in_item->trigger();  // 3:1
+  form.Image_canvasMouseDown(Qt::LeftButton, {100, 100});
+  QCOMPARE(calls[2].radius, 5.0);  // a few picture pixels at least
+
+  // Off: the clicked pixel is stored.
+  form.snap_to_star_item->trigger();
+  const QPoint pixel = tovra::picture_pixel_at(form.Image_canvas->view(), {120, 90});
+  form.Image_canvasMouseDown(Qt::LeftButton, {120, 90});
+  QCOMPARE(calls.size(), 3);
+  QCOMPARE(point_of(form.record_at(3)), pixel);
+}
+
+void CaptureRunTest::left_drag_moves_the_view_where_a_left_click_means_nothing_data() {
+  QTest::addColumn<QString>("state");
+  QTest::addColumn<bool>("pans");
+  QTest::newRow("nothing going on") << "idle" << true;
+  QTest::newRow("a capture run: the click takes a point") << "run" << false;
+  QTest::newRow("frame editing: the click grabs an edge") << "frame" << false;
+  QTest::newRow("controls hidden: the click shows them") << "hidden" << false;
+}
+
+void CaptureRunTest::left_drag_moves_the_view_where_a_left_click_means_nothing() {
+  QFETCH(QString, state);
+  QFETCH(bool, pans);
+  Ttovra_form form;
+  load_pictures(form, dir, 2, {1600, 1200});
+  form.actual_size_item->trigger();
+  if (state == "run") form.chain_buttonClick();
+  if (state == "frame") {
+    form.cursor_buttonClick();
+    form.chain_buttonClick();
+  }
+  if (state == "hidden") form.hide_buttonClick();
+  const QRect before = form.Image_canvas->shown_rect();
+  tovra::ImageCanvas* canvas = form.Image_canvas;
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), canvas->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &event);
+  };
+  send(QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, {230, 180}, Qt::NoButton, Qt::LeftButton);
+  const QRect after = form.Image_canvas->shown_rect();
+  send(QEvent::MouseButtonRelease, {230, 180}, Qt::LeftButton, Qt::NoButton);
+  QCOMPARE(after != before, pans);
+  if (pans) QCOMPARE(after, before.translated(30, -20));
 }
 
 QTEST_MAIN(CaptureRunTest)

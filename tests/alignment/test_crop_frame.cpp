@@ -2,6 +2,7 @@
 // the mouse and the keys, the run in which the frame hangs on the mouse, and what the canvas
 // shows at each step (the frame is inverted pixels of the shown copy, exactly once).
 
+#include <QAction>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QToolButton>
@@ -52,6 +53,9 @@ class CropFrameTest : public QObject {
   void edit_the_frame_then_take_points_with_return();
   void frame_on_a_scaled_picture_hangs_on_the_mouse();
   void edges_of_a_scaled_picture_are_taken_six_screen_pixels_away();
+  void every_edge_is_taken_and_the_frame_hangs_on_the_mouse_data();
+  void every_edge_is_taken_and_the_frame_hangs_on_the_mouse();
+  void a_frame_never_sized_hangs_at_a_quarter_of_the_picture();
   void toggling_during_a_run_leaves_no_stray_frame();
 };
 
@@ -141,7 +145,7 @@ void CropFrameTest::edit_the_frame_then_take_points_with_return() {
 
 void CropFrameTest::frame_on_a_scaled_picture_hangs_on_the_mouse() {
   // A 1600 x 1200 picture is shown scaled down; the frame, in picture pixels, is centred on the
-  // picture point under the mouse, and the point stored is the frame's centre.
+  // picture pixel drawn under the mouse, and the point stored is the frame's centre.
   Ttovra_form form;
   const QList<QImage> rasters = load_pictures(form, dir, 1, {1600, 1200});
   form.cursor_buttonClick();
@@ -150,17 +154,17 @@ void CropFrameTest::frame_on_a_scaled_picture_hangs_on_the_mouse() {
   form.frame.frame_half_height = 20;
   form.accept_frame_buttonClick();
 
-  form.Image_canvasMouseMove({264, 212});  // picture point (798, 598)
-  QCOMPARE(form.Image_canvas->picture(), with_frame(rasters[0], 768, 578, 828, 618));
+  form.Image_canvasMouseMove({264, 212});  // picture pixel (803, 600)
+  QCOMPARE(form.Image_canvas->picture(), with_frame(rasters[0], 773, 580, 833, 620));
   press(form, Qt::Key_Left);
   press(form, Qt::Key_Left);
   press(form, Qt::Key_Up);
-  QCOMPARE(form.frame.frame_left, 766);  // one picture pixel a press
+  QCOMPARE(form.frame.frame_left, 771);  // one picture pixel a press
 
   form.Image_canvasMouseDown(Qt::LeftButton, {264, 212});
   const QPoint centre((form.frame.frame_left + form.frame.frame_right) / 2,
                       (form.frame.frame_top + form.frame.frame_bottom) / 2);
-  QCOMPARE(point_of(form.record_at(0)), QPoint(796, 597));
+  QCOMPARE(point_of(form.record_at(0)), QPoint(801, 599));
   QCOMPARE(point_of(form.record_at(0)), centre);
   QCOMPARE(form.Image_canvas->picture(), rasters[0]);  // the run is over and the frame gone
 }
@@ -193,6 +197,97 @@ void CropFrameTest::edges_of_a_scaled_picture_are_taken_six_screen_pixels_away()
   Ttovra_form small;
   load_pictures(small, dir, 1, {100, 80});
   QCOMPARE(small.hover_tolerance(), 6);
+}
+
+void CropFrameTest::every_edge_is_taken_and_the_frame_hangs_on_the_mouse_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::addColumn<bool>("actual_size");
+  QTest::addColumn<int>("zoom_ins");
+  QTest::newRow("landscape, fitted") << QSize(1600, 1200) << false << 0;
+  QTest::newRow("portrait, fitted") << QSize(1200, 1600) << false << 0;
+  QTest::newRow("3000 x 2000, fitted") << QSize(3000, 2000) << false << 0;
+  QTest::newRow("landscape, actual size") << QSize(1600, 1200) << true << 0;
+  QTest::newRow("landscape, 2:1") << QSize(1600, 1200) << true << 1;
+  QTest::newRow("small, 4:1") << QSize(100, 80) << false << 3;
+}
+
+// Frame editing starts with the frame along the part of the picture in view; each edge is taken
+// with the mouse four screen pixels off its drawn line, outside or inside.  In the run that
+// follows, the frame hangs centred on the mouse near each corner of the picture in view and in
+// the middle.
+void CropFrameTest::every_edge_is_taken_and_the_frame_hangs_on_the_mouse() {
+  QFETCH(QSize, size);
+  QFETCH(bool, actual_size);
+  QFETCH(int, zoom_ins);
+  Ttovra_form form;
+  load_pictures(form, dir, 2, size);
+  if (actual_size) form.actual_size_item->trigger();
+  for (int i = 0; i < zoom_ins; ++i) form.zoom_in_item->trigger();
+  form.cursor_buttonClick();
+  form.chain_buttonClick();
+  const tovra::CanvasView view = form.Image_canvas->view();
+  const QRect canvas = form.Image_canvas->rect();
+  const QPointF top_left =
+      tovra::picture_to_canvas(view, QPointF(form.frame.frame_left, form.frame.frame_top));
+  const QPointF bottom_right =
+      tovra::picture_to_canvas(view, QPointF(form.frame.frame_right, form.frame.frame_bottom));
+  const QRect drawn = QRectF(top_left, bottom_right).toRect();
+  QVERIFY2(canvas.contains(drawn), "the frame starts in view");
+  const QPoint middle = drawn.center();
+  const struct {
+    QPoint at;
+    int edge;
+  } takes[] = {
+      {{drawn.left() - 4, middle.y()}, edge_left},     {{drawn.left() + 4, middle.y()}, edge_left},
+      {{drawn.right() + 4, middle.y()}, edge_right},   {{drawn.right() - 4, middle.y()}, edge_right},
+      {{middle.x(), drawn.top() - 4}, edge_top},       {{middle.x(), drawn.top() + 4}, edge_top},
+      {{middle.x(), drawn.bottom() + 4}, edge_bottom}, {{middle.x(), drawn.bottom() - 4}, edge_bottom}};
+  for (const auto& take : takes) {
+    if (!canvas.contains(take.at)) continue;  // the mouse cannot be there
+    form.Image_canvasMouseMove(middle);
+    QCOMPARE(form.frame.hover_edges, std::uint8_t(0));
+    form.Image_canvasMouseMove(take.at);
+    if (form.frame.hover_edges != take.edge)
+      QFAIL(qPrintable(QString("at (%1, %2) the edges taken are %3, not %4")
+                           .arg(take.at.x())
+                           .arg(take.at.y())
+                           .arg(form.frame.hover_edges)
+                           .arg(take.edge)));
+  }
+
+  form.frame.frame_half_width = form.frame.frame_half_height = 5;
+  form.accept_frame_buttonClick();
+  const QRect in_view = QRectF(tovra::picture_to_canvas(view, {0, 0}),
+                               tovra::picture_to_canvas(view, QPointF(size.width(), size.height())))
+                            .toRect() &
+                        canvas;
+  const QPoint inset(12, 12);
+  for (const QPoint at : {in_view.topLeft() + inset, in_view.topRight() + QPoint(-12, 12), in_view.center(),
+                          in_view.bottomLeft() + QPoint(12, -12), in_view.bottomRight() - inset}) {
+    form.Image_canvasMouseMove(at);
+    // The frame's centre pixel is the one drawn under the mouse: the mouse is on it, or within
+    // the rounding of one screen pixel where a screen pixel shows several picture pixels.
+    const QPointF centre((form.frame.frame_left + form.frame.frame_right) / 2 + 0.5,
+                         (form.frame.frame_top + form.frame.frame_bottom) / 2 + 0.5);
+    const QPointF on_canvas = tovra::picture_to_canvas(view, centre);
+    const double reach = std::max(1.0, view.scale_x() / 2);
+    if (std::abs(on_canvas.x() - (at.x() + 0.5)) > reach || std::abs(on_canvas.y() - (at.y() + 0.5)) > reach)
+      QFAIL(qPrintable(QString("mouse (%1, %2), frame centre drawn at (%3, %4)")
+                           .arg(at.x())
+                           .arg(at.y())
+                           .arg(on_canvas.x())
+                           .arg(on_canvas.y())));
+  }
+}
+
+void CropFrameTest::a_frame_never_sized_hangs_at_a_quarter_of_the_picture() {
+  Ttovra_form form;
+  const QList<QImage> rasters = load_pictures(form, dir, 1, {1600, 1200});
+  form.cursor_buttonClick();
+  form.chain_buttonClick();
+  form.accept_frame_buttonClick();
+  form.Image_canvasMouseMove({264, 212});  // picture pixel (803, 600)
+  QCOMPARE(form.Image_canvas->picture(), with_frame(rasters[0], 603, 450, 1003, 750));
 }
 
 void CropFrameTest::toggling_during_a_run_leaves_no_stray_frame() {

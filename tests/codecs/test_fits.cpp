@@ -51,7 +51,9 @@ class FitsTest : public QObject {
   void image_in_an_extension();
   void broken_files_are_refused_data();
   void broken_files_are_refused();
+  void cut_exports_as_fits_with_its_header_data();
   void cut_exports_as_fits_with_its_header();
+  void file_cut_short_while_loaded_reads_as_zeros();
   void uncut_exports_its_own_bytes();
 };
 
@@ -189,37 +191,71 @@ void FitsTest::broken_files_are_refused() {
   QVERIFY2(message.contains(name) && message.contains(reason), qPrintable(message));
 }
 
+void FitsTest::cut_exports_as_fits_with_its_header_data() {
+  QTest::addColumn<QRect>("area");
+  QTest::addColumn<bool>("shared");
+  QTest::newRow("small cut, copied") << QRect(10, 5, 60, 30) << false;
+  QTest::newRow("cut keeping most, sharing the file's bytes") << QRect(10, 5, 80, 60) << true;
+  QTest::newRow("cut reaching outside, copied") << QRect(-5, 10, 100, 70) << false;
+}
+
 void FitsTest::cut_exports_as_fits_with_its_header() {
+  QFETCH(QRect, area);
+  QFETCH(bool, shared);
   const int w = 100, h = 80;
   FitsImage image{16, 32768, 1, w, h};
   image.value = [](int x, int y) { return 1000 + 10 * x + y; };
   image.keys = {"OBJECT = 'M 31' / the field", "EXPTIME = 120.0", "CRPIX1 = 50.5", "CRPIX2 = 40.0",
                 "COMMENT a note kept on export"};
   Picture picture = load_picture(write_fits(dir.filePath("field.fits"), image));
-  const QRect area(10, 5, 60, 30);
+  const qint64 held = picture.held_bytes();
+  QVERIFY2(held <= QFileInfo(dir.filePath("field.fits")).size(), "the data is used in the file's own bytes");
   picture.cut_data(area);
   QCOMPARE(picture.kind(), PictureKind::fits);
   QCOMPARE(QSize(picture.width(), picture.height()), area.size());
   QVERIFY(picture.original().isEmpty());
+  QCOMPARE(picture.held_bytes(), shared ? held : qint64(area.width()) * area.height() * 2);
 
   // Whatever the name says, the cut is written as FITS.
   tovra::save_picture(picture, dir.filePath("cut-1.bmp"));
   const FitsContent file = read_fits(dir.filePath("cut-1.bmp"));
   QCOMPARE(file.bitpix, 16);
-  QCOMPARE(file.width, 60L);
-  QCOMPARE(file.height, 30L);
+  QCOMPARE(file.width, long(area.width()));
+  QCOMPARE(file.height, long(area.height()));
   QCOMPARE(file.key("BZERO"), 32768.0);
   QCOMPARE(file.key("EXPTIME"), 120.0);
   QVERIFY2(file.cards.filter(QRegularExpression("^OBJECT  = 'M 31 *'")).size() == 1,
            qPrintable(file.cards.join('\n')));
   QVERIFY(file.cards.filter("a note kept on export").size() == 1);
-  // The reference pixel moves with the cut: 10 columns from the left, 45 rows from the bottom.
-  QCOMPARE(file.key("CRPIX1"), 40.5);
-  QCOMPARE(file.key("CRPIX2"), -5.0);
-  QCOMPARE(file.cards.filter(QRegularExpression("^HISTORY .*Tovra.*columns 11-70, rows 46-75")).size(), 1);
+  // The reference pixel moves with the cut, counted in FITS rows from the bottom.
+  const int bottom = h - area.top() - area.height();
+  QCOMPARE(file.key("CRPIX1"), 50.5 - area.left());
+  QCOMPARE(file.key("CRPIX2"), 40.0 - bottom);
+  const QString history = QString("^HISTORY .*Tovra.*columns %1-%2, rows %3-%4")
+                              .arg(area.left() + 1)
+                              .arg(area.left() + area.width())
+                              .arg(bottom + 1)
+                              .arg(bottom + area.height());
+  QCOMPARE(file.cards.filter(QRegularExpression(history)).size(), 1);
+  const double no_data = 1000;  // pixels outside show the picture's least value
   for (int y = 0; y < area.height(); ++y)
-    for (int x = 0; x < area.width(); ++x)
-      QCOMPARE(file.at(x, y), double(1000 + 10 * (x + area.left()) + y + area.top()));
+    for (int x = 0; x < area.width(); ++x) {
+      const QPoint source(x + area.left(), y + area.top());
+      const bool inside = QRect(0, 0, w, h).contains(source);
+      QCOMPARE(file.at(x, y), inside ? double(1000 + 10 * source.x() + source.y()) : no_data);
+    }
+}
+
+void FitsTest::file_cut_short_while_loaded_reads_as_zeros() {
+  // Another program truncates the file while its picture is open: the data it lost reads as
+  // stored zeros instead of ending the program.
+  FitsImage image{16, 32768, 1, 200, 150};
+  image.value = [](int x, int y) { return sky(x, y) + 1000; };
+  const QString path = write_fits(dir.filePath("truncated.fits"), image);
+  const Picture picture = load_picture(path);
+  QVERIFY(QFile::resize(path, 2880));
+  QCOMPARE(picture.data()->value(199, 0), 32768.0);
+  QCOMPARE(picture.raster().size(), QSize(200, 150));
 }
 
 void FitsTest::uncut_exports_its_own_bytes() {

@@ -23,6 +23,8 @@ class PictureKindsTest : public QObject {
   void jpeg_keeps_its_bytes_bitmap_does_not();
   void truncated_jpeg_still_loads();
   void cut_picture_becomes_bitmap();
+  void samples_stay_at_the_file_depth_data();
+  void samples_stay_at_the_file_depth();
   void oversized_header_is_refused_data();
   void oversized_header_is_refused();
 };
@@ -161,6 +163,43 @@ void PictureKindsTest::cut_picture_becomes_bitmap() {
   QCOMPARE(picture.kind(), PictureKind::bitmap);
   QVERIFY(picture.original().isEmpty());
   QCOMPARE(picture.width(), 5);
+}
+
+void PictureKindsTest::samples_stay_at_the_file_depth_data() {
+  // What a picture holds for each kind of 8-bit file: one byte a pixel for grey, three for
+  // colour, four with transparency, and the file's own bytes only where they are mapped.
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<int>("written_format");
+  QTest::addColumn<int>("held_format");
+  QTest::addColumn<int>("bytes_per_pixel");
+  const int grey = QImage::Format_Grayscale8, rgb = QImage::Format_RGB888, argb = QImage::Format_ARGB32;
+  QTest::newRow("grey jpeg") << "grey.jpg" << grey << grey << 1;
+  QTest::newRow("colour jpeg") << "colour.jpg" << int(QImage::Format_RGB32) << rgb << 3;
+  QTest::newRow("grey png") << "grey.png" << grey << grey << 1;
+  QTest::newRow("grey palette bmp") << "palette.bmp" << int(QImage::Format_Indexed8) << grey << 1;
+  QTest::newRow("colour bmp") << "colour.bmp" << int(QImage::Format_RGB32) << rgb << 3;
+  QTest::newRow("png with transparency") << "alpha.png" << argb << argb << 4;
+}
+
+void PictureKindsTest::samples_stay_at_the_file_depth() {
+  QFETCH(QString, name);
+  QFETCH(int, written_format);
+  QFETCH(int, held_format);
+  QFETCH(int, bytes_per_pixel);
+  const int w = 64, h = 40;  // rows need no padding at any depth
+  QImage image = gradient_picture(w, h).convertToFormat(QImage::Format(written_format));
+  if (written_format == QImage::Format_Indexed8) {
+    QList<QRgb> greys;
+    for (int i = 0; i < 256; ++i) greys << qRgb(i, i, i);
+    image = gradient_picture(w, h)
+                .convertToFormat(QImage::Format_Grayscale8)
+                .convertToFormat(QImage::Format_Indexed8, greys);
+  }
+  QVERIFY(image.save(dir.filePath(name)));
+  const Picture picture = load_picture(dir.filePath(name));
+  QCOMPARE(int(picture.raster().format()), held_format);
+  QCOMPARE(picture.held_bytes(), qint64(w) * h * bytes_per_pixel);
+  QCOMPARE(picture.raster().constBits(), picture.raster().constBits());  // no copy made on asking
 }
 
 QTEST_GUILESS_MAIN(PictureKindsTest)

@@ -97,6 +97,10 @@ class AlignmentFileTest : public QObject {
   void reopened_marked_images_are_cut_at_once();
   void windows_file_with_crlf_finds_images_beside_it();
   void moved_set_named_relatively_on_the_command_line();
+  void set_from_two_folders_moved_with_them_reopens();
+  void image_names_relative_to_path_data();
+  void image_names_relative_to_path();
+  void cancelled_reading_keeps_what_was_read();
   void rebuilt_directory_data();
   void rebuilt_directory();
   void proposed_name_data();
@@ -230,6 +234,94 @@ void AlignmentFileTest::moved_set_named_relatively_on_the_command_line() {
   QCOMPARE(list_names(form), (QStringList{"m31_a.bmp", "m31_b.bmp", "m31_c.bmp"}));
   QCOMPARE(form.set.image_dir, home.path() + "/moved/set/");
   QCOMPARE(form.places.load_path, home.path() + "/moved/set");
+}
+
+void AlignmentFileTest::set_from_two_folders_moved_with_them_reopens() {
+  // Images from two nights' folders, one of them with a point, saved beside the second night's
+  // images; then the whole tree is moved and the set opened from the menu.  A name given as a full
+  // path is used as it stands.
+  QTemporaryDir home;
+  QTemporaryDir elsewhere;
+  QVERIFY(QDir(home.path()).mkpath("sky/night1") && QDir(home.path()).mkpath("sky/night2"));
+  const QString night1 = home.path() + "/sky/night1/", night2 = home.path() + "/sky/night2/";
+  const QString far = write_picture(elsewhere.filePath("far.bmp"), 9, 9);
+  {
+    ScriptedDialogs dialogs;
+    Ttovra_form form;
+    form.load_image(write_gradient(night1 + "a.bmp", 40, 30));
+    form.load_image(write_gradient(night2 + "b.bmp", 40, 30));
+    mark(form, form.set.first_picture, 20, 15, 0, 0);
+    dialogs.save_answers << night2 + "set.tvr";
+    form.write_buttonClick();
+    QCOMPARE(dialogs.messages.size(), 0);
+  }
+  QByteArray text = read_all(night2 + "set.tvr");
+  QVERIFY2(text.contains("path=" + night2.toUtf8() + "\n"), text.constData());
+  QVERIFY2(text.contains("name=../night1/a.bmp\n") && text.contains("name=b.bmp\n"), text.constData());
+  write_text(night2 + "set.tvr", text.replace("count=2", "count=3") + "[pic_3]\nname=" + far.toUtf8() + "\n");
+  QVERIFY(QDir(home.path()).rename("sky", "moved"));
+
+  ScriptedDialogs dialogs;
+  Ttovra_form form;
+  dialogs.open_answers << QStringList{home.path() + "/moved/night2/set.tvr"};
+  form.open_tva_file_item->trigger();
+
+  QCOMPARE(dialogs.messages.size(), 0);
+  QCOMPARE(list_names(form), (QStringList{"a.bmp", "b.bmp", "far.bmp"}));
+  QCOMPARE(aligned_order(form), QStringList{"a.bmp"});
+  QCOMPARE(form.set.first_picture->picture->size(), QSize(40, 30));
+  QCOMPARE(form.set.current_index, 2);
+}
+
+void AlignmentFileTest::image_names_relative_to_path_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("image_dir");
+  QTest::addColumn<QString>("stored");
+  QTest::newRow("in path") << "/sky/n2/"
+                           << "/sky/n2/"
+                           << "m31.fits";
+  QTest::newRow("sibling folder") << "/sky/n2/"
+                                  << "/sky/n1/"
+                                  << "../n1/m31.fits";
+  QTest::newRow("subfolder") << "/sky/"
+                             << "/sky/n1/"
+                             << "n1/m31.fits";
+  QTest::newRow("same folder spelt longer") << "/sky/n2/"
+                                            << "/sky/n1/../n2/"
+                                            << "m31.fits";
+  QTest::newRow("no path") << ""
+                           << "/sky/n1/"
+                           << "/sky/n1/m31.fits";
+  QTest::newRow("image without folder") << "/sky/"
+                                        << ""
+                                        << "m31.fits";
+}
+
+void AlignmentFileTest::image_names_relative_to_path() {
+  QFETCH(QString, path);
+  QFETCH(QString, image_dir);
+  QFETCH(QString, stored);
+  QCOMPARE(stored_image_name(path, image_dir, "m31.fits"), stored);
+  QCOMPARE(QDir::cleanPath(image_path_for_name(path.isEmpty() ? "/other/" : path, stored)),
+           QDir::cleanPath(image_dir.isEmpty() ? path + "m31.fits" : image_dir + "m31.fits"));
+}
+
+void AlignmentFileTest::cancelled_reading_keeps_what_was_read() {
+  // Cancelled at the second of three images: the first stays, cut, and nothing is shown or
+  // remembered, as after a failure, but no box tells of it.
+  ScriptedDialogs dialogs;
+  const QString folder = dir.path() + "/";
+  for (const char* name : {"m31_a.bmp", "m31_b.bmp", "m31_c.bmp"}) write_gradient(folder + name, 400, 300);
+  const QString tvr = write_text(file("cancel.tvr"), example_text(folder));
+  dialogs.cancel_at = 1;
+  Ttovra_form form;
+  form.places.load_path = "/before";
+  form.read_file(tvr);
+  QCOMPARE(dialogs.messages.size(), 0);
+  QCOMPARE(list_names(form), QStringList{"m31_a.bmp"});
+  QCOMPARE(form.set.first_picture->picture->size(), QSize(396, 297));
+  QCOMPARE(form.set.current_index, -1);
+  QCOMPARE(form.places.load_path, QString("/before"));
 }
 
 void AlignmentFileTest::rebuilt_directory_data() {

@@ -25,6 +25,9 @@ class LoadingTest : public QObject {
   void opening_after_a_click_still_appends_at_the_end();
   void failure_part_way_keeps_what_was_loaded();
   void failure_reaches_the_default_error_box();
+  void parallel_load_keeps_order_and_failure_rules_data();
+  void parallel_load_keeps_order_and_failure_rules();
+  void cancel_part_way_keeps_what_was_loaded();
   void cancelled_dialog_changes_nothing();
   void extract_dir_table_data();
   void extract_dir_table();
@@ -136,6 +139,110 @@ void LoadingTest::failure_reaches_the_default_error_box() {
              qPrintable(dialogs.messages[0].text));
     QCOMPARE(form.set.image_count, 0);
   }
+}
+
+namespace {
+
+// Ten files f0 ... f9 of which `failing` (if any) is no picture.  The first is a large JPEG and the
+// rest are small, so that the later files are decoded long before the first one is.
+QStringList ten_files(const QTemporaryDir& dir, int failing) {
+  QStringList files;
+  for (int i = 0; i < 10; ++i) {
+    const QString path = dir.filePath(QString("f%1.%2").arg(i).arg(i == 0 ? "jpg" : "bmp"));
+    if (i == failing) {
+      QFile bad(path);
+      if (!bad.open(QIODevice::WriteOnly) || bad.write("not a picture") < 0)
+        qFatal("cannot write %s", qPrintable(path));
+    } else {
+      write_picture(path, i == 0 ? 3000 : 20 + i, i == 0 ? 2000 : 10);
+    }
+    files << path;
+  }
+  return files;
+}
+
+QStringList list_texts(const Ttovra_form& form) {
+  QStringList texts;
+  for (int i = 0; i < form.image_list_box->count(); ++i) texts << form.image_list_box->item(i)->text();
+  return texts;
+}
+
+QStringList file_names(const QStringList& paths, int count) {
+  QStringList names;
+  for (int i = 0; i < count; ++i) names << QFileInfo(paths[i]).fileName();
+  return names;
+}
+
+}  // namespace
+
+void LoadingTest::parallel_load_keeps_order_and_failure_rules_data() {
+  QTest::addColumn<int>("failing");
+  QTest::newRow("none fails") << -1;
+  QTest::newRow("the first fails") << 0;
+  QTest::newRow("one in the middle fails") << 4;
+  QTest::newRow("the last fails") << 9;
+}
+
+void LoadingTest::parallel_load_keeps_order_and_failure_rules() {
+  // Through the tool button, as the user meets it: the files before the first failing one are
+  // added in the dialog's order, the error box names the failing file, nothing after it is added,
+  // and the list's current entry, the canvas and the remembered folder stay as they were.
+  QFETCH(int, failing);
+  QTemporaryDir folder;
+  const QStringList files = ten_files(folder, failing);
+  ScriptedDialogs dialogs;
+  Ttovra_form form;
+  form.load_image(write_picture(dir.filePath("before.bmp"), 7, 7));
+  form.set.current_index = 0;
+  form.show_image();
+  form.places.load_path = "/before";
+  dialogs.open_answers << files;
+
+  form.open_images_button->click();
+
+  const int loaded = failing < 0 ? 10 : failing;
+  QCOMPARE(list_texts(form), QStringList{"before.bmp"} + file_names(files, loaded));
+  QCOMPARE(form.set.image_count, 1 + loaded);
+  QStringList load_order;
+  for (t_picture* r = form.set.first_picture; r; r = r->next) load_order << r->name;
+  QCOMPARE(load_order, list_texts(form));
+  if (failing < 0) {
+    QCOMPARE(dialogs.messages.size(), 0);
+    QCOMPARE(form.set.current_index, 10);
+    QCOMPARE(form.Image_canvas->picture_size(), QSize(29, 10));
+    QCOMPARE(form.places.load_path, folder.path());
+    QCOMPARE(form.record_at(1)->picture->size(), QSize(3000, 2000));
+    return;
+  }
+  QCOMPARE(dialogs.messages.size(), 1);
+  QVERIFY2(dialogs.messages[0].text.contains(QFileInfo(files[failing]).fileName()),
+           qPrintable(dialogs.messages[0].text));
+  QCOMPARE(form.set.current_index, 0);
+  QCOMPARE(form.Image_canvas->picture_size(), QSize(7, 7));
+  QCOMPARE(form.places.load_path, QString("/before"));
+  QCOMPARE(form.set.current_picture, form.record_at(loaded));
+}
+
+void LoadingTest::cancel_part_way_keeps_what_was_loaded() {
+  // Cancel while the fourth of ten files loads: the three before it stay, as after a failure,
+  // but no error box is shown.
+  QTemporaryDir folder;
+  const QStringList files = ten_files(folder, -1);
+  ScriptedDialogs dialogs;
+  dialogs.cancel_at = 3;
+  Ttovra_form form;
+  form.places.load_path = "/before";
+  dialogs.open_answers << files;
+
+  form.open_images_button->click();
+
+  QCOMPARE(dialogs.messages.size(), 0);
+  QCOMPARE(list_texts(form), file_names(files, 3));
+  QCOMPARE(form.set.current_index, -1);
+  QCOMPARE(form.set.current_picture, form.record_at(2));
+  QCOMPARE(form.places.load_path, QString("/before"));
+  QCOMPARE(dialogs.progress_texts.first(), "Loading 1 of 10: " + QFileInfo(files[0]).fileName());
+  QCOMPARE(dialogs.progress_texts.last(), "Loading 4 of 10: " + QFileInfo(files[3]).fileName());
 }
 
 void LoadingTest::cancelled_dialog_changes_nothing() {

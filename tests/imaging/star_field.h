@@ -1,42 +1,47 @@
 #pragma once
-// Synthetic star fields for the imaging tests: a sky level with noise and round stars, stored the
-// ways the codecs store linear data.  The noise comes from a hash of the pixel's place and the seed,
-// so two fields with one seed carry the same noise and differ only where the test makes them differ.
+// Synthetic star fields for the star finding tests: Gaussian stars with known sub-pixel centres
+// on a sky with normal noise, as 16-bit grey data.
 
 #include <QPointF>
+#include <QRect>
 #include <memory>
 #include <vector>
 
 #include "imaging/picture_data.h"
 
 struct FieldStar {
-  QPointF centre;
-  double peak = 0;  // above the sky
+  QPointF centre;  // in sky coordinates; pixel (x, y) of a frame at `origin` has its centre at
+                   // origin + (x + 0.5, y + 0.5)
+  double peak = 1000;
+  double sigma = 1.3;
 };
 
-struct Field {
-  int width = 160;
-  int height = 120;
+struct SkyFrame {
+  QRect area;  // the part of the sky the frame shows: its top left corner and size in pixels
   double sky = 1000;
-  double noise = 10;  // standard deviation
+  double noise = 10;
+  unsigned seed = 1;
   std::vector<FieldStar> stars;
-  quint32 seed = 7;
+  std::vector<QPoint> hot_pixels;  // frame pixels set to the greatest value
 };
 
-// How the physical values are stored.
+// The frame rendered as u16 data; stars brighter than the range are cut flat at 65535.
+std::shared_ptr<tovra::PictureData> render_frame(const SkyFrame& frame);
+
+// How a frame's samples are stored, as the picture files give them.
 enum class Storage {
-  u16,         // a 16-bit grey PNG: native, top row first
-  fits_i16,    // FITS BITPIX 16 with BZERO 32768: big-endian, bottom row first
-  fits_f32,    // FITS BITPIX -32
-  u16_colour,  // a 16-bit RGBA PNG: red the value, green twice it, blue three times, alpha opaque
+  u16,             // a 16-bit PNG or TIFF
+  fits_i16,        // a 16-bit FITS image: signed, BZERO 32768, big-endian, bottom row first
+  f32_with_gap,    // 32-bit floats with a band of no data (NaN), as a cut beyond the picture leaves
+  i32_with_blank,  // 32-bit integers with a band of BLANK values, brighter than any star
+  colour_u16,      // red, green, blue and alpha
 };
 
-// The physical value of pixel (x, y), y from the top.
-double field_value(const Field& field, int x, int y);
+// The columns that hold no data in the storages that have a gap.
+constexpr int gap_left = 20, gap_right = 40;
 
-// The field stored as `storage` (integer storage rounds and clamps to 0 to 65535).
-std::shared_ptr<tovra::PictureData> field_data(const Field& field, Storage storage);
+// The u16 frame `data` stored as `storage`.
+std::shared_ptr<tovra::PictureData> stored_as(const tovra::PictureData& data, Storage storage);
 
-// `width` x `height` data of `storage` holding `values` (row by row from the top).
-std::shared_ptr<tovra::PictureData> small_data(int width, int height, const std::vector<double>& values,
-                                               Storage storage);
+// `count` stars spread evenly at random over `area`, with few bright and many faint ones.
+std::vector<FieldStar> random_stars(const QRectF& area, int count, unsigned seed);

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "imaging/difference.h"
-#include "star_field.h"
+#include "blink_field.h"
+
+using namespace blink;
 
 using namespace tovra;
 

@@ -5,10 +5,12 @@
 #include <QtTest>
 #include <cmath>
 
+#include "blink_field.h"
 #include "imaging/display_data.h"
 #include "imaging/histogram.h"
 #include "imaging/stretch.h"
-#include "star_field.h"
+
+using namespace blink;
 
 using namespace tovra;
 
@@ -117,8 +119,7 @@ void SetStretchTest::display_copy_matches_full_rendering() {
   QFETCH(Storage, storage);
   const auto data = field_data(field_with_sky(1000), storage);
   const Stretch automatic = auto_stretch(*data);
-  const Stretch points =
-      Stretch::from_points(automatic.black_point(), automatic.midtone_point(), automatic.white_point());
+  const Stretch points = physical_stretch(*data, automatic);
   QVERIFY(largest_difference(whole(*data, points), render_stretched(*data, automatic)) <= 1);
 }
 
@@ -147,14 +148,18 @@ void SetStretchTest::shared_stretch() {
   const auto b = field_data(bright_sky, storage);
   QCOMPARE(a->value(star_at.x(), star_at.y()), b->value(star_at.x(), star_at.y()));
 
-  const Stretch reference = auto_stretch(*a);
+  const Stretch reference = physical_stretch(*a, auto_stretch(*a));
   const QImage shown_a = whole(*a, reference);
-  const QImage shown_b = whole(*b, linked ? reference : auto_stretch(*b));
+  const QImage shown_b = whole(*b, linked ? reference : physical_stretch(*b, auto_stretch(*b)));
   const int star_a = grey(shown_a, star_at), star_b = grey(shown_b, star_at);
   const int sky_a = median_grey(shown_a), sky_b = median_grey(shown_b);
   const QString seen = QString("star %1 and %2, sky %3 and %4").arg(star_a).arg(star_b).arg(sky_a).arg(sky_b);
   if (linked) {
     QVERIFY2(std::abs(star_a - star_b) <= 1 && sky_b > sky_a + 30, qPrintable(seen));
+    // The window shows a picture through the set's stretch told in the picture's stored values.
+    QVERIFY(largest_difference(
+                render_stretched(*b, stored_stretch(*b, reference)).convertToFormat(QImage::Format_RGB32),
+                shown_b) <= 1);
   } else {
     QVERIFY2(std::abs(sky_a - sky_b) <= 3 && star_a > star_b + 10, qPrintable(seen));
   }

@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "imaging/area_scaling.h"
 #include "imaging/picture.h"
 #include "imaging/stretch.h"
 
@@ -65,6 +66,7 @@ class StretchTest : public QObject {
  private Q_SLOTS:
   void sky_dark_grey_faint_star_visible();
   void cut_is_stretched_anew();
+  void display_copy_is_the_rendering_scaled_down();
 };
 
 void StretchTest::sky_dark_grey_faint_star_visible() {
@@ -89,6 +91,30 @@ void StretchTest::cut_is_stretched_anew() {
   const int sky = median_grey(picture.raster());
   QVERIFY2(sky >= 40 && sky <= 90, qPrintable(QString("sky grey %1").arg(sky)));
   QCOMPARE(grey(picture.raster(), QPoint(50, 50)), 255);
+}
+
+void StretchTest::display_copy_is_the_rendering_scaled_down() {
+  // The copy shown on the canvas is made from the data row by row, never from a full-size
+  // rendering; it must show what scaling that rendering would show, for grey and colour data.
+  const auto grey = star_field();
+  auto colour = std::make_shared<PictureData>();
+  colour->type = SampleType::u16;
+  colour->channels = 4;
+  colour->width = colour->height = size;
+  colour->allocate();
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      for (int c = 0; c < 4; ++c)
+        reinterpret_cast<quint16*>(colour->row(y))[4 * x + c] =
+            reinterpret_cast<const quint16*>(grey->row(y))[(x + 37 * c) % size];
+  for (const auto& data :
+       {std::shared_ptr<const PictureData>(grey), std::shared_ptr<const PictureData>(colour)}) {
+    const Picture picture(PictureKind::fits, data);
+    const QImage full = picture.raster();
+    QCOMPARE(full.format(), data->channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    for (const QSize shown : {QSize(150, 150), QSize(133, 97)})
+      QCOMPARE(picture.scaled(shown), tovra::smooth_scaled(full, shown));
+  }
 }
 
 QTEST_GUILESS_MAIN(StretchTest)

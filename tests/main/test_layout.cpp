@@ -33,6 +33,7 @@ class LayoutTest : public QObject {
   void hidden_layout_fills_the_client_area();
   void window_refuses_to_shrink_below_its_minimum();
   void hide_and_show_while_playback_runs();
+  void panels_cover_the_picture_beneath_them();
 };
 
 void LayoutTest::shown_layout_follows_the_client_size() {
@@ -112,6 +113,26 @@ void LayoutTest::hide_and_show_while_playback_runs() {
   QVERIFY(!form.image_list_box->isEnabled());
   QVERIFY(!form.delete_image_button->isEnabled());
   QVERIFY(form.align_images_button->isEnabled());
+}
+
+// A tall green picture fills the canvas down to the image panel's bottom, which the lower panel
+// covers: nothing of the picture shows on the lower panel, between its buttons or elsewhere.
+void LayoutTest::panels_cover_the_picture_beneath_them() {
+  Ttovra_form form;
+  show_with_client(form, QSize(800, 600));
+  QImage tall(600, 3000, QImage::Format_RGB32);
+  tall.fill(QColor(0, 255, 0));
+  form.Image_canvas->set_picture(tall);
+
+  const QImage shot = form.centralWidget()->grab().toImage();
+  auto green_pixels = [&](QRect area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) count += shot.pixel(x, y) == qRgb(0, 255, 0);
+    return count;
+  };
+  QVERIFY(green_pixels(QRect(300, 100, 20, 20)) > 0);  // the picture shows in the image panel
+  QCOMPARE(green_pixels(form.lower_panel->geometry()), 0);
 }
 
 QTEST_MAIN(LayoutTest)

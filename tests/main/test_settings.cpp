@@ -1,6 +1,7 @@
 // The settings file "tovra.ini" beside the program: what a start with a given file shows, what a
 // close writes, and what happens when it cannot be written.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include "main/tovra_form.h"
 #include "platform/ini_file.h"
 #include "scripted_dialogs.h"
+#include "test_support.h"
 
 class SettingsTest : public QObject {
   Q_OBJECT
@@ -45,10 +47,13 @@ class SettingsTest : public QObject {
   void interval_and_unit();
   void align_type_chooses_the_cursor_data();
   void align_type_chooses_the_cursor();
+  void snap_to_star_is_remembered_data();
+  void snap_to_star_is_remembered();
   void stored_size_and_position_are_applied();
   void closing_writes_every_key_and_keeps_unknown_ones();
   void an_empty_interval_is_saved_as_1000();
   void unwritable_file_is_reported_and_the_window_closes();
+  void an_installed_program_keeps_its_settings_in_the_users_folder();
 };
 
 void SettingsTest::without_a_file_the_defaults_apply() {
@@ -147,6 +152,38 @@ void SettingsTest::align_type_chooses_the_cursor() {
   QCOMPARE(icon_image(form.cursor_button, glyph), glyph.toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
+void SettingsTest::snap_to_star_is_remembered_data() {
+  QTest::addColumn<QByteArray>("ini");
+  QTest::addColumn<bool>("snap");
+  QTest::newRow("no file: on") << QByteArray() << true;
+  QTest::newRow("off") << QByteArray("[controls]\nsnap_to_star=0\n") << false;
+  QTest::newRow("on") << QByteArray("[controls]\nsnap_to_star=1\n") << true;
+  QTest::newRow("not a number: on") << QByteArray("[controls]\nsnap_to_star=no\n") << true;
+}
+
+// Read at start with the menu item's check mark, written at close, read back the same.
+void SettingsTest::snap_to_star_is_remembered() {
+  QFETCH(QByteArray, ini);
+  QFETCH(bool, snap);
+  {
+    Ttovra_form form;
+    form.set_snap_to_star(!snap);
+    load(form, ini.isEmpty() ? nullptr : ini.constData());
+    QCOMPARE(form.capture.snap_to_star, snap);
+    QCOMPARE(form.snap_to_star_item->isChecked(), snap);
+    form.snap_to_star_item->trigger();  // the user turns it over
+    QCOMPARE(form.capture.snap_to_star, !snap);
+    form.show();
+    form.close();
+  }
+  QCOMPARE(tovra::IniFile(ini_path()).read_string("controls", "snap_to_star", "?"),
+           QString(snap ? "0" : "1"));
+  Ttovra_form next;
+  next.places.exe_dir = dir.path() + "/";
+  next.load_settings();
+  QCOMPARE(next.snap_to_star_item->isChecked(), !snap);
+}
+
 void SettingsTest::stored_size_and_position_are_applied() {
   Ttovra_form form;
   load(form, "[MAIN]\nWidth=640\nheight=480\nleft=20\ntop=30\nmonitor=5\n");
@@ -214,15 +251,43 @@ void SettingsTest::unwritable_file_is_reported_and_the_window_closes() {
   Ttovra_form form;
   load(form, nullptr);
   form.show();
-  form.places.exe_dir = dir.filePath("missing folder") + "/";
-
-  form.close();
+  {
+    FileSizeLimit full_disk(16);
+    form.close();
+  }
 
   QCOMPARE(dialogs.messages.size(), 1);
   QCOMPARE(dialogs.messages[0].text, "Unable to write to " + form.places.exe_dir + "tovra.ini");
   QCOMPARE(dialogs.messages[0].caption, QString("Tovra Comparator"));
   QCOMPARE(dialogs.messages[0].icon, tovra::MessageIcon::stop);
   QVERIFY(!form.isVisible());
+}
+
+// Installed, the program lies in bin/ beside share/tovra/: its settings go to
+// $XDG_CONFIG_HOME/tovra/tovra.ini, a folder made at the first close, and come back from there.
+void SettingsTest::an_installed_program_keeps_its_settings_in_the_users_folder() {
+  QTemporaryDir prefix;
+  QVERIFY(QDir(prefix.path()).mkpath("bin") && QDir(prefix.path()).mkpath("share/tovra"));
+  QFile help(prefix.filePath("share/tovra/tovra.hlp"));
+  QVERIFY(help.open(QIODevice::WriteOnly));
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", prefix.filePath("config").toUtf8());
+  {
+    Ttovra_form form;
+    form.places.exe_dir = prefix.filePath("bin/");
+    form.load_settings();
+    form.interval_edit->setText("7");
+    form.show();
+    form.close();
+  }
+  Ttovra_form next;
+  next.places.exe_dir = prefix.filePath("bin/");
+  next.load_settings();
+  qputenv("XDG_CONFIG_HOME", saved);
+
+  QVERIFY(QFile::exists(prefix.filePath("config/tovra/tovra.ini")));
+  QVERIFY(!QFile::exists(prefix.filePath("bin/tovra.ini")));
+  QCOMPARE(next.interval_edit->text(), QString("7"));
 }
 
 QTEST_MAIN(SettingsTest)

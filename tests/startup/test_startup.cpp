@@ -107,18 +107,29 @@ void StartupTest::menus_hold_their_items() {
   };
   QStringList titles;
   for (QAction* action : form.main_menu->actions()) titles << action->text();
-  QCOMPARE(titles, (QStringList{"&File", "&Edit", "Align", "&Help"}));
+  QCOMPARE(titles, (QStringList{"&File", "&Edit", "&View", "Align", "&Help"}));
   QCOMPARE(captions(form.file_menu),
-           (QStringList{"&Open images", "Open &alignment file", "&Export cropped images",
-                        "&Save alignment file", "E&xit"}));
+           (QStringList{"&Open images", "Open &alignment file", "&Recent alignment files",
+                        "&Export cropped images", "&Save alignment file", "E&xit"}));
   QCOMPARE(captions(form.edit_menu), (QStringList{"&Delete selected", "Move image &up", "Move image &down"}));
-  QCOMPARE(captions(form.align_menu), (QStringList{"&Select alignment points", "Toggle point/extended Cursor",
-                                                   "Accept frame", "&Align images"}));
+  QCOMPARE(captions(form.align_menu),
+           (QStringList{"&Select alignment points", "&Find the other points", "Toggle point/extended Cursor",
+                        "Accept frame", "&Align images", "", "Snap to star"}));
+  QVERIFY(form.snap_to_star_item->isCheckable());
+  QCOMPARE(captions(form.view_menu),
+           (QStringList{"&Fit to window", "&Actual size", "Zoom &in", "Zoom &out"}));
+  QCOMPARE(form.fit_to_window_item->shortcut(), QKeySequence("Ctrl+0"));
+  QCOMPARE(form.actual_size_item->shortcut(), QKeySequence("Ctrl+1"));
+  QCOMPARE(form.zoom_in_item->shortcuts(),
+           (QList<QKeySequence>{QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}));
+  QCOMPARE(form.zoom_out_item->shortcut(), QKeySequence("Ctrl+-"));
   QCOMPARE(captions(form.help_menu),
            (QStringList{"&About", "Contents", "What is Morvane", "Morvane Website"}));
   QCOMPARE(captions(form.item_list_menu), (QStringList{"&Insert", "&Delete"}));
+  // Only Find the other points has a key (Ctrl+F).
   for (QMenu* menu : {form.file_menu, form.edit_menu, form.align_menu, form.help_menu})
-    for (QAction* action : menu->actions()) QVERIFY(action->shortcut().isEmpty());
+    for (QAction* action : menu->actions())
+      if (action != form.find_points_item) QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
 }
 
 void StartupTest::about_opens_one_window_at_a_time() {

@@ -14,3 +14,24 @@ void ScriptedDialogs::message(QWidget*, const QString& text, const QString& capt
                               tovra::MessageIcon icon) {
   messages << ShownMessage{text, caption, icon};
 }
+
+namespace {
+
+class ScriptedProgress final : public tovra::Progress {
+ public:
+  explicit ScriptedProgress(ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
+  bool report(int done, const QString& text) override {
+    if (dialogs_.progress_texts.isEmpty() || dialogs_.progress_texts.last() != text)
+      dialogs_.progress_texts << text;
+    return dialogs_.cancel_at < 0 || done < dialogs_.cancel_at;
+  }
+
+ private:
+  ScriptedDialogs& dialogs_;
+};
+
+}  // namespace
+
+std::unique_ptr<tovra::Progress> ScriptedDialogs::progress(QWidget*, const QString&, int) {
+  return std::make_unique<ScriptedProgress>(*this);
+}

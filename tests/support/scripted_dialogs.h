@@ -1,6 +1,7 @@
 #pragma once
 // Dialogs answered by the test: file dialogs return queued answers (an empty answer is a
-// cancel), and every message box is recorded instead of shown.
+// cancel), every message box is recorded instead of shown, and progress boxes record what they
+// are told and cancel where the test says.
 
 #include <QList>
 #include <QStringList>
@@ -22,8 +23,11 @@ class ScriptedDialogs : public tovra::UserDialogs {
   QStringList save_answers;
   QList<tovra::FileRequest> requests;  // every file dialog asked for, in order
   QList<ShownMessage> messages;
+  QStringList progress_texts;  // every distinct text a progress box was given, in order
+  int cancel_at = -1;          // a progress box cancels once this many steps are done; -1 never
 
   QStringList open_files(QWidget*, const tovra::FileRequest& request) override;
   QString save_file(QWidget*, const tovra::FileRequest& request) override;
   void message(QWidget*, const QString& text, const QString& caption, tovra::MessageIcon icon) override;
+  std::unique_ptr<tovra::Progress> progress(QWidget*, const QString& title, int steps) override;
 };

@@ -77,9 +77,9 @@ void DisplayCacheTest::resized_canvas_shows_the_picture_at_its_new_size() {
   tovra::ImageCanvas canvas;
   canvas.resize(100, 100);
   canvas.set_picture(halves({400, 200}));
-  QCOMPARE(canvas.shown_rect(), QRect(0, 25, 100, 50));
+  QCOMPARE(canvas.shown_rect(), QRect(0, 26, 100, 50));  // at the panel's margin
   canvas.resize(200, 200);
-  QCOMPARE(canvas.shown_rect(), QRect(0, 50, 200, 100));
+  QCOMPARE(canvas.shown_rect(), QRect(0, 51, 200, 100));
   const QImage image = shown(canvas);
   QCOMPARE(image.pixel(10, 100), qRgb(255, 0, 0));
   QCOMPARE(image.pixel(190, 100), qRgb(0, 0, 255));

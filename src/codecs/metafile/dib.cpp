@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <cstring>
 
+#include "codecs/raster/raster_decoders.h"
+
 namespace tovra {
 
 namespace {
@@ -80,6 +82,7 @@ QImage read_bmp_file(const QByteArray& file) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "bmp");
   reader.setDecideFormatFromContent(false);
+  reader.setAutoDetectImageFormat(false);
   reader.setAllocationLimit(int((max_picture_pixels * 4) >> 20) + 1);
   QImage image = reader.read();
   if (image.isNull())
@@ -97,10 +100,13 @@ QImage decode_dib(ByteView header, ByteView bits) {
   const DibLayout d = read_layout(header);
   const ByteView info = header.sub(0, d.info_size);
   if (d.compression == bi_jpeg || d.compression == bi_png) {
-    QImage image = QImage::fromData(reinterpret_cast<const uchar*>(bits.data()), int(bits.size()));
-    if (image.isNull()) throw PictureError("an embedded compressed bitmap cannot be read");
-    check_picture_size(image.width(), image.height());
-    return image;
+    // Read as the compression names it, not as the bytes look: any other reader is not asked.
+    try {
+      return decode_as_stored(QByteArray::fromRawData(bits.data(), bits.size()),
+                              d.compression == bi_png ? "png" : "jpeg");
+    } catch (const PictureError& e) {
+      throw PictureError(std::string("an embedded compressed bitmap cannot be read: ") + e.what());
+    }
   }
   if (bits.size() < d.bits_size) throw PictureError("a bitmap's rows are shorter than its size");
   // A run-length encoded bitmap gives at most 255 pixels for two bytes; a larger size is a lie

@@ -335,7 +335,7 @@ void GdiCanvas::text(QPointF p, const QString& text, const QVector<double>& dx, 
     painter_.setClipRect(px_rect(options.box.topLeft(), options.box.bottomRight()), Qt::IntersectClip);
   painter_.save();
   painter_.translate(snapped(px(origin)));
-  painter_.rotate(-s.font.escapement / 10.0);
+  painter_.rotate(-(s.font.escapement / 10.0));  // in double: the escapement may be the least int
   if (s.opaque_background)
     painter_.fillRect(
         QRectF(x, y - vertical_metrics.ascent, width, vertical_metrics.ascent + vertical_metrics.descent),

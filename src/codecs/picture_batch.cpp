@@ -1,0 +1,52 @@
+#include "codecs/picture_batch.h"
+
+#include <QThread>
+
+#include "codecs/picture_codec.h"
+
+namespace tovra {
+
+PictureBatch::PictureBatch(QStringList paths) : paths_(std::move(paths)), results_(size_t(paths_.size())) {
+  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+  for (int i = 0; i < size(); ++i) pool_.start([this, i] { decode(i); });
+}
+
+PictureBatch::~PictureBatch() {
+  stopped_ = true;
+  pool_.clear();
+  pool_.waitForDone();
+}
+
+void PictureBatch::decode(int i) {
+  Result result;
+  if (!stopped_) {
+    try {
+      result.picture = load_picture(paths_.at(i));
+    } catch (...) {
+      result.failure = std::current_exception();
+    }
+  }
+  result.done = true;
+  QMutexLocker lock(&mutex_);
+  results_[size_t(i)] = std::move(result);
+  finished_.wakeAll();
+}
+
+bool PictureBatch::wait(int i, int timeout_ms) {
+  QMutexLocker lock(&mutex_);
+  if (!results_[size_t(i)].done) finished_.wait(&mutex_, QDeadlineTimer(timeout_ms));
+  return results_[size_t(i)].done;
+}
+
+Picture PictureBatch::take(int i) {
+  QMutexLocker lock(&mutex_);
+  while (!results_[size_t(i)].done) finished_.wait(&mutex_);
+  Result result = std::move(results_[size_t(i)]);
+  results_[size_t(i)] = Result{std::nullopt, nullptr, true};
+  lock.unlock();
+  if (result.failure) std::rethrow_exception(result.failure);
+  if (!result.picture) throw PictureError("the picture was taken already");
+  return std::move(*result.picture);
+}
+
+}  // namespace tovra

@@ -1,0 +1,52 @@
+#pragma once
+// Several image files read and decoded at once on every core, their pictures handed out in the
+// files' order.  The workers only read and decode (load_picture); whoever takes the pictures
+// decides what to do with them, one after another, on its own thread.
+
+#include <QMutex>
+#include <QStringList>
+#include <QThreadPool>
+#include <QWaitCondition>
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "imaging/picture.h"
+
+namespace tovra {
+
+class PictureBatch {
+ public:
+  // Starts reading the files, in their order, on as many threads as there are cores.
+  explicit PictureBatch(QStringList paths);
+  // Files not yet started are never read; those under way are waited for and dropped.
+  ~PictureBatch();
+  PictureBatch(const PictureBatch&) = delete;
+  PictureBatch& operator=(const PictureBatch&) = delete;
+
+  int size() const { return int(paths_.size()); }
+  const QString& path(int i) const { return paths_[i]; }
+  // Waits at most `timeout_ms` for file `i`; true once it is decoded or has failed.
+  bool wait(int i, int timeout_ms);
+  // The picture of file `i`, waiting for it; throws what reading or decoding it threw.  Each file
+  // is taken once.
+  Picture take(int i);
+
+ private:
+  struct Result {
+    std::optional<Picture> picture;
+    std::exception_ptr failure;
+    bool done = false;
+  };
+  void decode(int i);
+
+  QStringList paths_;
+  std::vector<Result> results_;  // guarded by mutex_
+  QMutex mutex_;
+  QWaitCondition finished_;
+  std::atomic<bool> stopped_{false};
+  QThreadPool pool_;
+};
+
+}  // namespace tovra

@@ -1,0 +1,186 @@
+// Tile-compressed FITS images: every compression cfitsio writes still loads with its values
+// through the checks made before cfitsio decompresses, and the damage those checks exist for (a
+// parameter cfitsio divides by, a value it cannot parse, tiles and rows that disagree, a heap
+// beyond the file) is refused with a message instead of crashing or allocating gigabytes.
+
+#include <fitsio.h>
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <vector>
+
+#include "codecs/picture_codec.h"
+#include "imaging/picture.h"
+
+using tovra::Picture;
+using tovra::PictureError;
+
+namespace {
+
+constexpr int width = 40, height = 30;
+
+// A sky with a column of bright pixels; within 8 bits, so that every BITPIX holds it.
+double sky(int x, int y) {
+  return 10 + (x * 7 + y * 13) % 50 + (x == 20 ? 150 : 0);
+}
+
+int datatype_for(int bitpix) {
+  switch (bitpix) {
+    case 8:
+      return TBYTE;
+    case 16:
+      return TSHORT;
+    case 32:
+      return TINT;
+    case -32:
+      return TFLOAT;
+  }
+  return TDOUBLE;
+}
+
+// Writes the sky with `bitpix` to `path`, compressed as cfitsio's `compression` file name suffix
+// asks ("[compress R 7,4]"); a flat first row makes a floating point image keep that row's tile
+// unquantized.  cfitsio takes no conversion when it compresses: the values are written in the
+// image's own type.
+QString write_compressed(const QString& path, int bitpix, const QString& compression, bool flat_first_row) {
+  std::vector<double> values;
+  for (int row = 1; row <= height; ++row)
+    for (int x = 0; x < width; ++x)
+      values.push_back(flat_first_row && row == height ? 7.0 : sky(x, height - row));
+  std::vector<unsigned char> bytes;
+  std::vector<short> shorts;
+  std::vector<int> ints;
+  std::vector<float> floats;
+  for (double v : values) {
+    bytes.push_back((unsigned char)v);
+    shorts.push_back(short(v));
+    ints.push_back(int(v));
+    floats.push_back(float(v));
+  }
+  void* data = bitpix == 8     ? static_cast<void*>(bytes.data())
+               : bitpix == 16  ? static_cast<void*>(shorts.data())
+               : bitpix == 32  ? static_cast<void*>(ints.data())
+               : bitpix == -32 ? static_cast<void*>(floats.data())
+                               : static_cast<void*>(values.data());
+  fitsfile* file = nullptr;
+  int status = 0;
+  fits_create_file(&file, ("!" + path + compression).toLocal8Bit().constData(), &status);
+  long axes[2] = {width, height};
+  fits_create_img(file, bitpix, 2, axes, &status);
+  fits_write_img(file, datatype_for(bitpix), 1, LONGLONG(values.size()), data, &status);
+  fits_close_file(file, &status);
+  if (status != 0)
+    qFatal("cfitsio could not write %s%s: status %d", qPrintable(path), qPrintable(compression), status);
+  return path;
+}
+
+// Gives the first card of `keyword` in `path` the value `value`, written as it stands.
+void set_card(const QString& path, const QByteArray& keyword, const QByteArray& value) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite)) qFatal("cannot open %s", qPrintable(path));
+  QByteArray bytes = f.readAll();
+  for (qsizetype at = 0; at + 80 <= bytes.size(); at += 80) {
+    if (bytes.mid(at, 8).trimmed() != keyword) continue;
+    bytes.replace(at, 80, (keyword.leftJustified(8) + "= " + value.rightJustified(20)).leftJustified(80));
+    f.seek(0);
+    f.write(bytes);
+    return;
+  }
+  qFatal("no %s in %s", keyword.constData(), qPrintable(path));
+}
+
+}  // namespace
+
+class CompressedFitsTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir;
+
+ private Q_SLOTS:
+  void sound_images_load_data();
+  void sound_images_load();
+  void damaged_images_are_refused_data();
+  void damaged_images_are_refused();
+};
+
+void CompressedFitsTest::sound_images_load_data() {
+  QTest::addColumn<int>("bitpix");
+  QTest::addColumn<QString>("compression");
+  QTest::addColumn<bool>("flat_first_row");
+  QTest::addColumn<double>("tolerance");  // quantized floating point keeps its values to a step
+  QTest::newRow("Rice, 8-bit") << 8 << "[compress R]" << false << 0.0;
+  QTest::newRow("Rice, 16-bit") << 16 << "[compress R]" << false << 0.0;
+  QTest::newRow("Rice, 32-bit") << 32 << "[compress R]" << false << 0.0;
+  QTest::newRow("Rice, 7 x 4 tiles") << 16 << "[compress R 7,4]" << false << 0.0;
+  QTest::newRow("Rice, tiles longer than the rows") << 16 << "[compress R 100,3]" << false << 0.0;
+  QTest::newRow("Rice, quantized float") << -32 << "[compress R]" << false << 5.0;
+  QTest::newRow("PLIO, 16-bit") << 16 << "[compress P]" << false << 0.0;
+  QTest::newRow("HCOMPRESS, 16-bit") << 16 << "[compress H]" << false << 0.0;
+  QTest::newRow("HCOMPRESS, one tile") << 16 << "[compress H 40,30]" << false << 0.0;
+  QTest::newRow("HCOMPRESS, 32-bit") << 32 << "[compress H]" << false << 0.0;
+  QTest::newRow("GZIP, quantized float") << -32 << "[compress G]" << false << 5.0;
+  QTest::newRow("GZIP_2, quantized float") << -32 << "[compress GZIP_2]" << false << 5.0;
+  QTest::newRow("GZIP, double") << -64 << "[compress G]" << false << 5.0;
+  QTest::newRow("GZIP, double with an unquantized tile") << -64 << "[compress G]" << true << 5.0;
+}
+
+void CompressedFitsTest::sound_images_load() {
+  QFETCH(int, bitpix);
+  QFETCH(QString, compression);
+  QFETCH(bool, flat_first_row);
+  QFETCH(double, tolerance);
+  const QString path = write_compressed(dir.filePath("sound.fits"), bitpix, compression, flat_first_row);
+  const Picture picture = tovra::load_picture(path);
+  QCOMPARE(QSize(picture.width(), picture.height()), QSize(width, height));
+  for (int y = 0; y < height; y += 7) {
+    for (int x = 0; x < width; x += 3) {
+      const double expected = flat_first_row && y == 0 ? 7.0 : sky(x, y);
+      QVERIFY2(std::abs(picture.data()->value(x, y) - expected) <= tolerance,
+               qPrintable(QString("(%1, %2): %3").arg(x).arg(y).arg(picture.data()->value(x, y))));
+    }
+  }
+}
+
+void CompressedFitsTest::damaged_images_are_refused_data() {
+  QTest::addColumn<QString>("compression");
+  QTest::addColumn<QByteArray>("keyword");
+  QTest::addColumn<QByteArray>("value");
+  QTest::addColumn<QString>("reason");
+  // cfitsio divides by these while it opens the file.
+  QTest::newRow("Rice block size 0") << "[compress R]" << QByteArray("ZVAL1") << QByteArray("0")
+                                     << "block size";
+  QTest::newRow("tile length 0") << "[compress R]" << QByteArray("ZTILE2") << QByteArray("0") << "ZTILE2 0";
+  // cfitsio reads "0   32" as 0; its message for "(  2" overflows a buffer.
+  QTest::newRow("two numbers in one value")
+      << "[compress R]" << QByteArray("ZVAL1") << QByteArray("0           32") << "ZVAL1 holds";
+  QTest::newRow("an open parenthesis")
+      << "[compress R]" << QByteArray("ZVAL2") << QByteArray("(           2") << "ZVAL2 holds";
+  QTest::newRow("fewer table rows than tiles")
+      << "[compress R]" << QByteArray("NAXIS2") << QByteArray("10") << "table rows";
+  QTest::newRow("tiles larger than any picture")
+      << "[compress R]" << QByteArray("ZTILE1") << QByteArray("2000000000") << "ZTILE1";
+  QTest::newRow("heap beyond the file")
+      << "[compress R]" << QByteArray("PCOUNT") << QByteArray("99999") << "cut short";
+  // An HCOMPRESS tile decodes to the size written in it, whatever the header says.
+  QTest::newRow("HCOMPRESS tile larger than the image")
+      << "[compress H 40,30]" << QByteArray("ZNAXIS2") << QByteArray("8") << "HCOMPRESS tile";
+}
+
+void CompressedFitsTest::damaged_images_are_refused() {
+  QFETCH(QString, compression);
+  QFETCH(QByteArray, keyword);
+  QFETCH(QByteArray, value);
+  QFETCH(QString, reason);
+  const QString path = write_compressed(dir.filePath("damaged.fits"), 16, compression, false);
+  set_card(path, keyword, value);
+  QString message;
+  try {
+    tovra::load_picture(path);
+  } catch (const PictureError& e) {
+    message = e.what();
+  }
+  QVERIFY2(message.startsWith(path) && message.contains(reason), qPrintable(message));
+}
+
+QTEST_GUILESS_MAIN(CompressedFitsTest)
+#include "test_compressed_fits.moc"
