@@ -15,9 +15,12 @@ void Ttovra_form::show_image() {
 // The canvas shows a record's picture as the view's settings make it (the set's stretch, the
 // difference view), and the overlays follow that showing.
 void Ttovra_form::show_record(const t_picture* record) {
+  update_view_items();
   Image_canvas->show_picture(shown_picture(record), view_anchor(record));
+  const bool another = display.shown_record != record;
   display.shown_record = record;
   display.shown_serial = Image_canvas->picture_serial();
+  if (another) update_stretch_window();
 }
 
 // The reference star of a record, where its picture shows it: the zoomed view follows it from

@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "imaging/picture_limits.h"
@@ -11,7 +12,7 @@
 namespace tovra {
 
 bool can_difference(const Picture& shown, const Picture& reference) {
-  return !shown.is_empty() && !reference.is_empty() && shown.raster().size() == reference.raster().size();
+  return !shown.is_empty() && !reference.is_empty() && shown.size() == reference.size();
 }
 
 bool difference_on_data(const Picture& shown, const Picture& reference) {
@@ -111,6 +112,36 @@ QImage difference_image(const Picture& shown, const Picture& reference, const QR
   const DifferenceSide b = difference_side(reference, on_data, area, size);
   const double averaged = area.width() / size.width() * area.height() / size.height();
   return render_difference(difference_of(a, b), difference_stretch(a.sky, b.sky, averaged));
+}
+
+Picture difference_picture(const Picture& shown, const Picture& reference) {
+  if (!can_difference(shown, reference)) throw PictureError("a difference needs two pictures of one size");
+  const bool on_data = difference_on_data(shown, reference);
+  const QRectF whole(0, 0, shown.width(), shown.height());
+  DisplayData difference;
+  DifferenceStretch span;
+  {
+    const DifferenceSide a = difference_side(shown, on_data, whole, shown.size());
+    const DifferenceSide b = difference_side(reference, on_data, whole, shown.size());
+    difference = difference_of(a, b);
+    span = difference_stretch(a.sky, b.sky);
+  }
+  auto data = std::make_shared<PictureData>();
+  data->type = SampleType::f32;
+  data->width = difference.width;
+  data->height = difference.height;
+  data->allocate();
+  if (data->storage.isEmpty()) throw PictureError("not enough memory for the difference view");
+  for (int y = 0; y < data->height; ++y)
+    std::memcpy(data->row(y), difference.values.data() + size_t(y) * data->width,
+                size_t(data->width) * sizeof(float));
+  // Straight from -span (black) through zero (mid grey) to +span (white).  Pixels where either
+  // picture has no data hold NaN and show black, as beyond the edge of a cut.
+  Stretch stretch;
+  stretch.low = -span.span;
+  stretch.high = span.span;
+  return Picture(shown.kind() == PictureKind::none ? PictureKind::fits : shown.kind(), std::move(data),
+                 stretch, derived_key(1, shown.key(), reference.key()));
 }
 
 }  // namespace tovra

@@ -59,6 +59,13 @@ DisplayData difference_of(const DifferenceSide& shown, const DifferenceSide& ref
 // The RGB32 rendering of `difference` through `stretch`.
 QImage render_difference(const DisplayData& difference, const DifferenceStretch& stretch);
 
+// The whole difference of `shown` against `reference` as a picture of its own, the same size as
+// both, shown through the stretch above (the noise of one pixel of each): the canvas then zooms,
+// pans and scales it down like any picture.  Its key follows from the two pictures' keys, so that
+// the display copies made of it are found again.  Throws PictureError unless
+// can_difference(shown, reference), or when memory runs out.
+Picture difference_picture(const Picture& shown, const Picture& reference);
+
 // The difference view of the `area` of `shown` against `reference` at `size`, in one step.
 // Throws PictureError unless can_difference(shown, reference).
 QImage difference_image(const Picture& shown, const Picture& reference, const QRectF& area, QSize size);

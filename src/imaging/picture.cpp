@@ -1,6 +1,9 @@
 #include "imaging/picture.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "imaging/area_scaling.h"
 
@@ -17,6 +20,15 @@ qint64 new_data_key() {
 
 }  // namespace
 
+qint64 derived_key(int tag, qint64 a, qint64 b) {
+  static std::mutex mutex;
+  static std::map<std::tuple<int, qint64, qint64>, qint64> keys;
+  const std::lock_guard lock(mutex);
+  const auto [found, added] = keys.try_emplace({tag, a, b}, 0);
+  if (added) found->second = new_data_key();
+  return found->second;
+}
+
 Picture::Picture(PictureKind kind, QImage samples, QByteArray original)
     : kind_(kind), samples_(std::move(samples)), original_(std::move(original)) {}
 
@@ -26,6 +38,21 @@ Picture::Picture(PictureKind kind, std::shared_ptr<const PictureData> data, QByt
       data_(std::move(data)),
       stretch_(std::make_shared<std::optional<Stretch>>(auto_stretch(*data_))),
       data_key_(new_data_key()) {}
+
+Picture::Picture(PictureKind kind, std::shared_ptr<const PictureData> data, const Stretch& stretch,
+                 qint64 key)
+    : kind_(kind),
+      data_(std::move(data)),
+      stretch_(std::make_shared<std::optional<Stretch>>(stretch)),
+      data_key_(key) {}
+
+Picture Picture::shown_through(const Stretch& stretch, qint64 stretch_key) const {
+  if (!data_) return *this;
+  Picture copy = *this;
+  copy.stretch_ = std::make_shared<std::optional<Stretch>>(stretch);
+  copy.data_key_ = derived_key(0, data_key_, stretch_key);
+  return copy;
+}
 
 const Stretch& Picture::stretch() const {
   if (!*stretch_) *stretch_ = auto_stretch(*data_);

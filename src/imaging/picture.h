@@ -26,6 +26,10 @@ namespace tovra {
 
 enum class PictureKind { none, bitmap, icon, jpeg, emf, wmf, fits, png, tiff };
 
+// A picture key for something made from pictures or keys (`tag` tells what is made): the same for
+// the same three values, and never the key of another picture.
+qint64 derived_key(int tag, qint64 a, qint64 b);
+
 class Picture {
  public:
   Picture() = default;
@@ -71,13 +75,23 @@ class Picture {
   void cut_data(const CutArea& area);
   void cut_data(const QRect& area) { cut_data(CutArea{area.x(), area.y(), area.width(), area.height()}); }
 
+  // The stretch the data is shown through (stored values): the automatic one computed from the
+  // data, or the one given to shown_through.  Only for a picture of linear data.
+  const Stretch& stretch() const;
+  // This picture shown through `stretch` (in stored values) instead of its own.  `stretch_key`
+  // names the stretch: the copy's key is the same for one picture and one stretch key, so that
+  // display copies made through it are found again, and differs from every other picture's.
+  // A picture without linear data is returned as it is.
+  Picture shown_through(const Stretch& stretch, qint64 stretch_key) const;
+  // A picture of linear data shown through the fixed `stretch`, known by `key` (a derived_key),
+  // for pictures made from others, such as the difference of two.
+  Picture(PictureKind kind, std::shared_ptr<const PictureData> data, const Stretch& stretch, qint64 key);
+
   // Keeps `owner` alive with the picture: the memory that its original bytes and data view (a
   // mapped file).  Dropped once neither views it any more.
   void keep(std::shared_ptr<const void> owner) { owner_ = std::move(owner); }
 
  private:
-  const Stretch& stretch() const;
-
   PictureKind kind_ = PictureKind::none;
   QImage samples_;
   QByteArray original_;

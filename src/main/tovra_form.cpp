@@ -302,7 +302,9 @@ void Ttovra_form::connect_handlers() {
   on(this, Image_canvas, &tovra::ImageCanvas::clicked, &F::Image_canvasClick);
   Image_canvas->set_left_drag_rule([this] { return left_drag_pans(); });
   Image_canvas->set_overlay([this](QPainter& painter, const tovra::CanvasView& view) {
-    if (display.shown_record && display.shown_serial == Image_canvas->picture_serial())
+    // A record deleted while its picture still shows has no marks to draw.
+    if (display.shown_record && display.shown_serial == Image_canvas->picture_serial() &&
+        in_set(display.shown_record))
       paint_overlays(painter, view, display.shown_record);
   });
   connect_display_handlers();

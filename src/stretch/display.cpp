@@ -1,17 +1,159 @@
 // The set's stretch and the difference view: how the canvas shows an image's picture.
 
+#include <QAction>
+#include <QCheckBox>
+
+#include "imaging/difference.h"
+#include "imaging/histogram.h"
 #include "imaging/picture.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
+#include "widgets/application.h"
+#include "widgets/image_canvas.h"
+#include "widgets/image_list_box.h"
+#include "widgets/stretch_window.h"
 
-void Ttovra_form::connect_display_handlers() {}
+using tovra::Picture;
+using tovra::Stretch;
 
-tovra::Picture Ttovra_form::shown_picture(const t_picture* record) const {
-  return *record->picture;
+void Ttovra_form::connect_display_handlers() {
+  connect(stretch_item, &QAction::triggered, this, [this] { tovra::guarded([&] { stretch_itemClick(); }); });
+  connect(same_stretch_item, &QAction::triggered, this,
+          [this](bool on) { tovra::guarded([&] { set_same_stretch(on); }); });
+  connect(difference_item, &QAction::triggered, this,
+          [this] { tovra::guarded([&] { difference_itemClick(); }); });
+  update_view_items();
+}
+
+const t_picture* Ttovra_form::reference_record() const {
+  if (set.first_aligned && in_set(set.first_aligned)) return set.first_aligned;
+  return image_list_box->count() > 0 ? record_at(0) : nullptr;
+}
+
+// The stretch `record` shows through, in physical values: the set's, one set by hand, or its
+// automatic one.
+std::optional<Stretch> Ttovra_form::current_stretch(const t_picture* record) const {
+  if (!record || !record->picture || !record->picture->data()) return std::nullopt;
+  const Picture& own = *record->picture;
+  if (display.same_stretch && display.set_stretch) return display.set_stretch->stretch;
+  if (const auto found = display.own_stretches.find(own.key()); found != display.own_stretches.end())
+    return found->second.stretch;
+  return tovra::physical_stretch(*own.data(), own.stretch());
+}
+
+Picture Ttovra_form::shown_picture(const t_picture* record) const {
+  const Picture& own = *record->picture;
+  if (display.difference) {
+    const t_picture* reference = reference_record();
+    if (reference && reference->picture && tovra::can_difference(own, *reference->picture)) {
+      const qint64 key = tovra::derived_key(1, own.key(), reference->picture->key());
+      for (const Picture& made : display.differences)
+        if (made.key() == key) return made;
+      // Camera frames make differences of a hundred megabytes: a few are kept.
+      if (display.differences.size() >= 3) display.differences.pop_front();
+      display.differences.push_back(tovra::difference_picture(own, *reference->picture));
+      return display.differences.back();
+    }
+  }
+  if (!own.data()) return own;
+  const DisplayState::ChosenStretch* chosen = nullptr;
+  if (display.same_stretch && display.set_stretch) {
+    chosen = &*display.set_stretch;
+  } else if (const auto found = display.own_stretches.find(own.key()); found != display.own_stretches.end()) {
+    chosen = &found->second;
+  }
+  if (!chosen) return own;
+  return own.shown_through(tovra::stored_stretch(*own.data(), chosen->stretch), chosen->serial);
 }
 
 void Ttovra_form::paint_overlays(QPainter& painter, const tovra::CanvasView& view,
                                  const t_picture* record) const {
   paint_object_marks(painter, view, record);
   paint_time_overlay(painter, view, record);
+}
+
+void Ttovra_form::stretch_itemClick() {
+  if (!stretch_window) {
+    stretch_window = new tovra::StretchWindow(this);
+    stretch_window->setWindowFlag(Qt::Tool);
+    stretch_window->setWindowTitle("Stretch");
+    connect(stretch_window, &tovra::StretchWindow::stretch_changed, this,
+            [this](const Stretch& stretch) { tovra::guarded([&] { stretch_chosen(stretch); }); });
+    connect(stretch_window, &tovra::StretchWindow::linked_changed, this,
+            [this](bool on) { tovra::guarded([&] { set_same_stretch(on); }); });
+  }
+  stretch_window->show();
+  stretch_window->raise();
+  update_stretch_window();
+}
+
+void Ttovra_form::update_stretch_window() {
+  if (!stretch_window || !stretch_window->isVisible()) return;
+  stretch_window->set_linked(display.same_stretch);
+  const t_picture* record =
+      display.shown_record && in_set(display.shown_record) ? display.shown_record : nullptr;
+  const std::optional<Stretch> current = current_stretch(record);
+  if (!current) {
+    stretch_window->set_no_data();
+    return;
+  }
+  const Picture& own = *record->picture;
+  // Auto gives the set the reference image's automatic stretch, and a single picture its own.
+  const t_picture* reference = reference_record();
+  const t_picture* automatic_from =
+      display.same_stretch && reference && reference->picture && reference->picture->data() ? reference
+                                                                                            : record;
+  const Picture& source = *automatic_from->picture;
+  stretch_window->set_picture(tovra::data_histogram(*own.data()),
+                              tovra::physical_stretch(*source.data(), source.stretch()), *current);
+}
+
+void Ttovra_form::stretch_chosen(const Stretch& physical) {
+  const t_picture* record =
+      display.shown_record && in_set(display.shown_record) ? display.shown_record : nullptr;
+  const DisplayState::ChosenStretch chosen{physical, ++display.stretch_serial};
+  if (display.same_stretch) {
+    display.set_stretch = chosen;
+  } else if (record && record->picture && record->picture->data()) {
+    display.own_stretches[record->picture->key()] = chosen;
+  } else {
+    return;
+  }
+  show_image();
+}
+
+void Ttovra_form::set_same_stretch(bool on) {
+  display.same_stretch = on;
+  same_stretch_item->setChecked(on);
+  if (on) {
+    // The set takes the stretch of its reference image, or of the first image that holds data.
+    std::optional<Stretch> taken = current_stretch(reference_record());
+    for (int i = 0; !taken && i < image_list_box->count(); ++i) taken = current_stretch(record_at(i));
+    display.set_stretch.reset();
+    if (taken) display.set_stretch = DisplayState::ChosenStretch{*taken, ++display.stretch_serial};
+  }
+  show_image();
+  update_stretch_window();
+}
+
+void Ttovra_form::difference_itemClick() {
+  display.difference = difference_item->isChecked();
+  if (!display.difference) display.differences.clear();
+  show_image();
+}
+
+// The difference view needs a reference and every image of one size (the cuts of Align images).
+void Ttovra_form::update_view_items() {
+  const t_picture* reference = reference_record();
+  bool possible = reference && reference->picture && image_list_box->count() > 1;
+  for (int i = 0; possible && i < image_list_box->count(); ++i) {
+    const t_picture* record = record_at(i);
+    possible = record->picture && record->picture->size() == reference->picture->size();
+  }
+  difference_item->setEnabled(possible);
+  if (!possible && display.difference) {
+    display.difference = false;
+    display.differences.clear();
+    difference_item->setChecked(false);
+  }
 }

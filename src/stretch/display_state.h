@@ -1,23 +1,37 @@
 #pragma once
-// What the canvas shows of an image beyond its own pixels: one stretch for the whole set, and the
-// difference from the reference image.
+// What the canvas shows of an image beyond its own pixels: the stretch a picture of linear data is
+// shown through (its own, one set by hand, or one stretch for the whole set), and the difference
+// from the reference image.
 
 #include <QtGlobal>
+#include <deque>
+#include <map>
 #include <optional>
 
+#include "imaging/picture.h"
 #include "imaging/stretch.h"
 
 class t_picture;
 
 struct DisplayState {
+  // A stretch set by hand, in physical values, with the serial that names it.
+  struct ChosenStretch {
+    tovra::Stretch stretch;
+    qint64 serial = 0;
+  };
   // Every picture of linear data shows through one stretch, held in physical values.
   bool same_stretch = false;
-  std::optional<tovra::Stretch> set_stretch;
-  // Names each stretch the set has had, so that display copies made through an earlier one are
-  // never taken for copies through the present one.
+  std::optional<ChosenStretch> set_stretch;
+  // Stretches set by hand for single pictures while the set has none, by Picture::key (a cut is
+  // a new picture and starts with its automatic stretch again).
+  std::map<qint64, ChosenStretch> own_stretches;
+  // Counts the stretches chosen, so that display copies made through an earlier one are never
+  // taken for copies through a later one.
   qint64 stretch_serial = 0;
-  // The shown image less the reference image.
+  // The shown image less the reference image; the last differences made, most recent last, so
+  // that stepping back and forth does not make them again.
   bool difference = false;
+  mutable std::deque<tovra::Picture> differences;
   // The record whose picture the canvas shows, and the canvas's showing of it: the overlays are
   // drawn for it alone.
   const t_picture* shown_record = nullptr;
