@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "imaging/display_data.h"
+#include "imaging/picture.h"
 #include "imaging/stretch.h"
 #include "timing.h"
 
@@ -101,6 +102,22 @@ int main(int argc, char** argv) {
     for (const auto& data : set) render_stretched(*data, stretch, whole, shown);
   });
 
+  // What the window does: a picture shown through the chosen stretch is scaled to the canvas
+  // from its data, row by row, when it is shown; a moved marker redraws the shown frame alone.
+  std::vector<Picture> pictures;
+  for (const auto& data : set)
+    pictures.emplace_back(PictureKind::fits, std::shared_ptr<const PictureData>(data.get(), [](auto*) {}));
+  qint64 serial = 0;
+  const Measure window_one = measure(5, [&] {
+    const Stretch stretch = next_stretch();
+    pictures.front().shown_through(stored_stretch(*set.front(), stretch), ++serial).scaled(shown);
+  });
+  const Measure window_set = measure(3, [&] {
+    const Stretch stretch = next_stretch();
+    ++serial;
+    for (size_t i = 0; i < pictures.size(); ++i)
+      pictures[i].shown_through(stored_stretch(*set[i], stretch), serial).scaled(shown);
+  });
   const double ratio = reduce.cpu_ms / plain.cpu_ms;
   std::printf("ten 6000 x 4000 frames at 1200 x 800 (wall ms / processor ms):\n");
   std::printf("  new stretch on the reduced copies: %.1f / %.1f (target < 100)\n", restretch.wall_ms,
@@ -110,5 +127,9 @@ int main(int argc, char** argv) {
       "target at most 2)\n",
       reduce.wall_ms, reduce.cpu_ms, ratio, plain.wall_ms, plain.cpu_ms);
   std::printf("  both in one step: %.1f / %.1f\n", one_step.wall_ms, one_step.cpu_ms);
+  std::printf("  the window, a marker moved (the shown frame's copy from its data): %.1f / %.1f\n",
+              window_one.wall_ms, window_one.cpu_ms);
+  std::printf("  the window, every frame's copy from its data (stepping once through the set): %.1f / %.1f\n",
+              window_set.wall_ms, window_set.cpu_ms);
   return restretch.cpu_ms < 100 && ratio <= 2 ? 0 : 1;
 }

@@ -35,7 +35,16 @@ ValueRange histogram_range(std::vector<double> sample) {
 Histogram data_histogram(const PictureData& data, int bins) {
   const std::vector<double> sample = sample_values(data);
   if (sample.empty()) return histogram_of(sample, 0, 1, bins);
-  const ValueRange range = histogram_range(sample);
+  ValueRange range = histogram_range(sample);
+  const bool integers = data.type != SampleType::f32 && data.type != SampleType::f64;
+  const double step = std::abs(data.bscale);
+  if (integers && step > 0 && (range.high - range.low) / bins < step) {
+    // Integer data over a narrow range (a quiet sky of a few dozen values): bins of whole stored
+    // steps, each value in the middle of its bin, so that no bin is left empty between values.
+    range.low -= step / 2;
+    bins = std::max(1, int(std::ceil((range.high - range.low) / step)));
+    range.high = range.low + bins * step;
+  }
   return histogram_of(sample, range.low, range.high, bins);
 }
 

@@ -241,13 +241,16 @@ void SetStretchTest::histogram_leaves_out_outliers() {
   }
   const auto data = small_data(field.width, field.height, values, Storage::fits_i16);
   const Histogram histogram = data_histogram(*data, 200);
-  QCOMPARE(histogram.counts.size(), size_t(200));
+  // Integer data: bins of whole values at most 200, none left empty inside the sky's spread.
+  QVERIFY(histogram.counts.size() <= size_t(200) && histogram.counts.size() > 50);
+  QCOMPARE(histogram.bin_width(), 1.0);
+  for (double v = 990; v <= 1010; ++v) QVERIFY(histogram.counts[size_t(histogram.bin_of(v))] > 0);
   QVERIFY2(histogram.low > 900 && histogram.low < 980 && histogram.high > 1030 && histogram.high < 1300,
            qPrintable(QString("range %1 to %2").arg(histogram.low).arg(histogram.high)));
   const int peak =
       int(std::max_element(histogram.counts.begin(), histogram.counts.end()) - histogram.counts.begin());
   const double peak_value = histogram.low + (peak + 0.5) * histogram.bin_width();
-  QVERIFY2(peak < 200 / 3 && std::abs(peak_value - 1000) < 5,
+  QVERIFY2(peak < int(histogram.counts.size()) / 3 && std::abs(peak_value - 1000) < 5,
            qPrintable(QString("peak in bin %1 at %2").arg(peak).arg(peak_value)));
   const qint64 counted = std::accumulate(histogram.counts.begin(), histogram.counts.end(), qint64(0));
   QVERIFY(counted > 500 * 500 * 99 / 100 && counted <= 500 * 500 - 200);
