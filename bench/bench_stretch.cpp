@@ -102,8 +102,10 @@ int main(int argc, char** argv) {
     for (const auto& data : set) render_stretched(*data, stretch, whole, shown);
   });
 
-  // What the window does: a picture shown through the chosen stretch is scaled to the canvas
-  // from its data, row by row, when it is shown; a moved marker redraws the shown frame alone.
+  // What the window does: a picture shown through the chosen stretch is scaled to the canvas from
+  // its data reduced to the canvas's size, which the picture keeps for a while (the first showing
+  // makes it; the medians below are of the showings after it).  A moved marker redraws the shown
+  // frame alone; stepping through the set then redraws each frame as it is shown.
   std::vector<Picture> pictures;
   for (const auto& data : set)
     pictures.emplace_back(PictureKind::fits, std::shared_ptr<const PictureData>(data.get(), [](auto*) {}));
@@ -127,9 +129,11 @@ int main(int argc, char** argv) {
       "target at most 2)\n",
       reduce.wall_ms, reduce.cpu_ms, ratio, plain.wall_ms, plain.cpu_ms);
   std::printf("  both in one step: %.1f / %.1f\n", one_step.wall_ms, one_step.cpu_ms);
-  std::printf("  the window, a marker moved (the shown frame's copy from its data): %.1f / %.1f\n",
-              window_one.wall_ms, window_one.cpu_ms);
-  std::printf("  the window, every frame's copy from its data (stepping once through the set): %.1f / %.1f\n",
-              window_set.wall_ms, window_set.cpu_ms);
-  return restretch.cpu_ms < 100 && ratio <= 2 ? 0 : 1;
+  std::printf("  the window, a marker moved (the shown frame's copy): %.1f / %.1f\n", window_one.wall_ms,
+              window_one.cpu_ms);
+  std::printf(
+      "  the window, every frame's copy through a new stretch (stepping once through the set): %.1f / %.1f "
+      "(target < 100)\n",
+      window_set.wall_ms, window_set.cpu_ms);
+  return restretch.cpu_ms < 100 && window_set.cpu_ms < 100 && ratio <= 2 ? 0 : 1;
 }

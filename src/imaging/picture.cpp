@@ -1,11 +1,13 @@
 #include "imaging/picture.h"
 
 #include <atomic>
+#include <list>
 #include <map>
 #include <mutex>
 #include <tuple>
 
 #include "imaging/area_scaling.h"
+#include "imaging/display_data.h"
 
 namespace tovra {
 
@@ -16,6 +18,49 @@ namespace {
 qint64 new_data_key() {
   static std::atomic<qint64> last{0};
   return --last;
+}
+
+// Linear data reduced to display sizes, the least recently used first, within a byte budget.
+class ReducedCopies {
+ public:
+  std::shared_ptr<const DisplayData> find_or_make(qint64 key, const PictureData& data, QSize size) {
+    {
+      const std::lock_guard lock(mutex_);
+      for (auto it = copies_.begin(); it != copies_.end(); ++it) {
+        if (it->key != key || it->size != size) continue;
+        copies_.splice(copies_.end(), copies_, it);
+        return copies_.back().copy;
+      }
+    }
+    // Made outside the lock: two threads may make one copy twice, but never wait for each other.
+    auto copy =
+        std::make_shared<const DisplayData>(display_data(data, QRectF(0, 0, data.width, data.height), size));
+    const std::lock_guard lock(mutex_);
+    copies_.push_back({key, size, copy});
+    bytes_ += bytes_of(*copy);
+    while (bytes_ > budget && copies_.size() > 1) {
+      bytes_ -= bytes_of(*copies_.front().copy);
+      copies_.pop_front();
+    }
+    return copy;
+  }
+
+ private:
+  static constexpr qint64 budget = qint64(128) << 20;
+  static qint64 bytes_of(const DisplayData& d) { return qint64(d.values.size()) * qint64(sizeof(float)); }
+  struct Entry {
+    qint64 key;
+    QSize size;
+    std::shared_ptr<const DisplayData> copy;
+  };
+  std::mutex mutex_;
+  std::list<Entry> copies_;
+  qint64 bytes_ = 0;
+};
+
+std::shared_ptr<const DisplayData> reduced_copy(qint64 key, const PictureData& data, QSize size) {
+  static ReducedCopies copies;
+  return copies.find_or_make(key, data, size);
 }
 
 }  // namespace
@@ -37,14 +82,16 @@ Picture::Picture(PictureKind kind, std::shared_ptr<const PictureData> data, QByt
       original_(std::move(original)),
       data_(std::move(data)),
       stretch_(std::make_shared<std::optional<Stretch>>(auto_stretch(*data_))),
-      data_key_(new_data_key()) {}
+      data_key_(new_data_key()),
+      source_key_(data_key_) {}
 
 Picture::Picture(PictureKind kind, std::shared_ptr<const PictureData> data, const Stretch& stretch,
                  qint64 key)
     : kind_(kind),
       data_(std::move(data)),
       stretch_(std::make_shared<std::optional<Stretch>>(stretch)),
-      data_key_(key) {}
+      data_key_(key),
+      source_key_(key) {}
 
 Picture Picture::shown_through(const Stretch& stretch, qint64 stretch_key) const {
   if (!data_) return *this;
@@ -65,7 +112,8 @@ QImage Picture::raster() const {
 
 QImage Picture::scaled(QSize size) const {
   if (!data_) return smooth_scaled(samples_, size);
-  if (size.width() <= width() && size.height() <= height()) return render_stretched(*data_, stretch(), size);
+  if (size.width() <= width() && size.height() <= height())
+    return render_stretched(*reduced_copy(source_key_, *data_, size), physical_stretch(*data_, stretch()));
   return smooth_scaled(raster(), size);
 }
 
@@ -96,7 +144,7 @@ void Picture::cut_data(const CutArea& area) {
   const bool shares = cut->storage.constData() == data_->storage.constData();
   stretch_ = std::make_shared<std::optional<Stretch>>();
   data_ = std::move(cut);
-  data_key_ = new_data_key();
+  data_key_ = source_key_ = new_data_key();
   original_.clear();
   if (!shares) owner_.reset();
 }

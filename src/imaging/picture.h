@@ -55,6 +55,9 @@ class Picture {
   QImage raster() const;
   // The pixels scaled smoothly to `size`, in a format that paints without conversion (RGB32, or
   // premultiplied ARGB32 with transparency).  Scaling down makes no full-size copy on the way.
+  // Linear data scaled down is reduced to `size` once and the reduction kept for a while (a few
+  // dozen canvas-sized copies at most, for all pictures together), so that showing it through
+  // another stretch touches only the display's pixels.
   QImage scaled(QSize size) const;
   // Tells the pixels apart: differs between pictures and changes with every change of the pixels,
   // so that a copy made for the display is never taken for another picture's.
@@ -100,6 +103,9 @@ class Picture {
   // made, or for a cut when it is first needed (aligning a set then costs no pass over its data).
   std::shared_ptr<std::optional<Stretch>> stretch_;
   qint64 data_key_ = 0;
+  // Names the data itself, the same for the copies shown through another stretch, so that the
+  // data reduced to a display size is shared by them.
+  qint64 source_key_ = 0;
   std::shared_ptr<const void> owner_;
 };
 

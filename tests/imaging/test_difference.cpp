@@ -4,8 +4,8 @@
 #include <QtTest>
 #include <cmath>
 
-#include "imaging/difference.h"
 #include "blink_field.h"
+#include "imaging/difference.h"
 
 using namespace blink;
 

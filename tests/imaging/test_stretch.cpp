@@ -94,9 +94,11 @@ void StretchTest::cut_is_stretched_anew() {
 }
 
 void StretchTest::display_copy_is_the_rendering_scaled_down() {
-  // The copy shown on the canvas is made from the data row by row, never from a full-size
-  // rendering; it must show what scaling that rendering would show, for grey and colour data.
-  const auto grey = star_field();
+  // The copy shown on the canvas is made from the data, never from a full-size rendering: each
+  // display pixel shows the stretched mean of the data pixels it covers, as a block average of the
+  // data would show, for grey and colour data; and it is the same copy whichever stretch the
+  // picture is shown through first.
+  const auto grey_data = star_field();
   auto colour = std::make_shared<PictureData>();
   colour->type = SampleType::u16;
   colour->channels = 4;
@@ -106,14 +108,38 @@ void StretchTest::display_copy_is_the_rendering_scaled_down() {
     for (int x = 0; x < size; ++x)
       for (int c = 0; c < 4; ++c)
         reinterpret_cast<quint16*>(colour->row(y))[4 * x + c] =
-            reinterpret_cast<const quint16*>(grey->row(y))[(x + 37 * c) % size];
+            reinterpret_cast<const quint16*>(grey_data->row(y))[(x + 37 * c) % size];
   for (const auto& data :
-       {std::shared_ptr<const PictureData>(grey), std::shared_ptr<const PictureData>(colour)}) {
+       {std::shared_ptr<const PictureData>(grey_data), std::shared_ptr<const PictureData>(colour)}) {
     const Picture picture(PictureKind::fits, data);
-    const QImage full = picture.raster();
-    QCOMPARE(full.format(), data->channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    for (const QSize shown : {QSize(150, 150), QSize(133, 97)})
-      QCOMPARE(picture.scaled(shown), tovra::smooth_scaled(full, shown));
+    QCOMPARE(picture.raster().format(),
+             data->channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    const tovra::Stretch other = tovra::Stretch::from_points(1100, 1300, 30000);
+    for (const int block : {2, 4, 5}) {
+      const QSize shown(size / block, size / block);
+      // Shown through another stretch first: the reduction kept for it must not change this one.
+      picture.shown_through(other, 1).scaled(shown);
+      const QImage copy = picture.scaled(shown);
+      QCOMPARE(copy.size(), shown);
+      for (const QPoint at : {QPoint(0, 0), bright_stars[1] / block, faint_star / block, QPoint(37, 41)}) {
+        for (int c = 0; c < (data->channels == 1 ? 1 : 3); ++c) {
+          double sum = 0;
+          for (int y = at.y() * block; y < (at.y() + 1) * block; ++y)
+            for (int x = at.x() * block; x < (at.x() + 1) * block; ++x) sum += data->value(x, y, c);
+          const int expected = int(std::lround(255 * picture.stretch().shown(sum / (block * block))));
+          const QRgb pixel = copy.pixel(at);
+          const int seen = c == 0 ? qRed(pixel) : c == 1 ? qGreen(pixel) : qBlue(pixel);
+          QVERIFY2(std::abs(seen - expected) <= 1,
+                   qPrintable(QString("block %1 at %2,%3 channel %4: %5, expected %6")
+                                  .arg(block)
+                                  .arg(at.x())
+                                  .arg(at.y())
+                                  .arg(c)
+                                  .arg(seen)
+                                  .arg(expected)));
+        }
+      }
+    }
   }
 }
 
