@@ -41,7 +41,7 @@ void paint_caption(QPainter& painter, QSize canvas, const QString& caption) {
                            : caption;
   const int width = metrics.horizontalAdvance(text) + 2 * padding;
   const QRect backing(canvas.width() - width, 0, width, metrics.height() + 2);
-  painter.fillRect(backing, QColor(0, 0, 0, 170));
+  painter.fillRect(backing, QColor(0, 0, 0, 200));
   painter.setPen(Qt::white);
   painter.drawText(backing, Qt::AlignCenter, text);
   painter.restore();
