@@ -101,7 +101,7 @@ void PlayKeysTest::keys_do_nothing_while_typing_the_interval() {
 
 void PlayKeysTest::arrows_of_a_capture_run_still_nudge_the_frame() {
   Window w;
-  w.form.cursor_buttonClick();  // the extended cursor
+  if (w.form.frame.cursor_mode != 2) w.form.cursor_buttonClick();  // the extended cursor
   w.form.chain_buttonClick();
   w.form.accept_frame_buttonClick();
   QCOMPARE(w.form.capture.chain_state, std::uint8_t(4));
