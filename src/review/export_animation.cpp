@@ -39,7 +39,7 @@ int interval_ms(const QString& text, int scale) {
 }  // namespace
 
 void Ttovra_form::export_animation_itemClick() {
-  if (playback.slide_show || set.image_count <= 0) return;
+  if (set.image_count <= 0) return;
   const t_picture* first = record_at(0);
   if (!first || !first->picture) return;
   const int picture_width = std::max(1, first->picture->width());
