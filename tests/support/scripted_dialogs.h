@@ -21,7 +21,7 @@ class ScriptedDialogs : public tovra::UserDialogs {
 
   QList<QStringList> open_answers;
   QStringList save_answers;
-  QList<tovra::FileRequest> requests;  // every file dialog asked for, in order
+  QList<tovra::FileRequest> requests;        // every file dialog asked for, in order
   QList<std::optional<int>> number_answers;  // an empty queue takes the proposed number
   QList<tovra::NumberRequest> number_requests;
   QList<ShownMessage> messages;
