@@ -63,6 +63,7 @@ void Ttovra_form::append_image(const QString& path, std::unique_ptr<tovra::Pictu
   set.current_picture = record;
   record->name = parts.name;
   record->dir = parts.dir;
+  note_exposure_time(record);
   if (!set.first_picture) set.first_picture = record;
   image_list_box->add_object(parts.name, record);
   ++set.image_count;

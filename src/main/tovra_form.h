@@ -287,6 +287,24 @@ class Ttovra_form : public QMainWindow {
   void create_review_items();
   void connect_review_handlers();
   void paint_time_overlay(QPainter& painter, const tovra::CanvasView& view, const t_picture* record) const;
+  void note_exposure_time(t_picture* record);  // reads the time stamp of a record joining the set
+  void show_time_itemClick();
+  int list_place(const t_picture* record) const;  // the record's list index, or -1 when not listed
+  // The Play menu: the playback buttons and the deletion of the shown image, from the keyboard.
+  QMenu* play_menu = nullptr;
+  QAction* previous_image_item = nullptr;  // Ctrl+,
+  QAction* next_image_item = nullptr;      // Ctrl+.
+  QAction* play_backward_item = nullptr;   // Ctrl+Shift+P
+  QAction* play_forward_item = nullptr;    // Ctrl+P
+  QAction* stop_item = nullptr;            // Esc
+  QAction* delete_shown_item = nullptr;    // Ctrl+Del
+  void create_play_menu();
+  void delete_shown_imageClick();
+  // File, Export animation: the set in list order as an animated GIF, each frame as the canvas
+  // shows it with its overlays.
+  void export_animation_itemClick();
+  bool export_animation_to(const QString& path, int width);  // false when cancelled
+  QImage animation_frame(const t_picture* record, QSize size) const;
 
   // Marks of a moving object (objects/).
   void connect_object_handlers();

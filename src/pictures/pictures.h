@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "codecs/exposure_time.h"
 #include "imaging/picture.h"
 
 class t_picture {
@@ -33,6 +34,9 @@ class t_picture {
   // the same pixel in every cut of one Align.  None while the picture is uncut, and again once a
   // point is taken on the cut.
   std::optional<QPoint> point_in_cut;
+  // When the image was exposed, read from its file as it joined the set; none when the file does
+  // not say.
+  std::optional<tovra::ExposureTime> time;
 };
 
 // Takes `record` out of both chains by joining its neighbours, and releases its picture.  A

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -68,6 +69,17 @@ class QtDialogs final : public UserDialogs {
     return dialog.selectedFiles().first();
   }
 
+  std::optional<int> number(QWidget* parent, const NumberRequest& request) override {
+    QInputDialog dialog(parent);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setWindowTitle(request.title);
+    dialog.setLabelText(request.label);
+    dialog.setIntRange(request.minimum, request.maximum);
+    dialog.setIntValue(request.value);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.intValue();
+  }
+
   void message(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) override {
     QMessageBox box(parent);
     box.setWindowTitle(caption);
@@ -115,6 +127,10 @@ UserDialogs* current = &qt_dialogs;
 
 std::unique_ptr<Progress> UserDialogs::progress(QWidget*, const QString&, int) {
   return std::make_unique<SilentProgress>();
+}
+
+std::optional<int> UserDialogs::number(QWidget*, const NumberRequest& request) {
+  return request.value;
 }
 
 UserDialogs& dialogs() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -22,6 +23,15 @@ struct FileRequest {
   bool multiple = false;           // open dialogs: more than one file may be chosen
   bool confirm_overwrite = false;  // save dialogs: ask before replacing a file
   bool preview = false;            // show a preview of the picture under the cursor
+};
+
+// What a number box is asked for: a whole number from `minimum` to `maximum`, `value` proposed.
+struct NumberRequest {
+  QString title;
+  QString label;  // the question, above the number
+  int value = 0;
+  int minimum = 0;
+  int maximum = 0;
 };
 
 enum class MessageIcon { none, stop, warning, information };
@@ -44,6 +54,9 @@ class UserDialogs {
   virtual QStringList open_files(QWidget* parent, const FileRequest& request) = 0;
   // The full path to save to; empty when the user cancels.
   virtual QString save_file(QWidget* parent, const FileRequest& request) = 0;
+  // The number chosen in a small modal box; nullopt when the user cancels.  By default (no
+  // window) the proposed value.
+  virtual std::optional<int> number(QWidget* parent, const NumberRequest& request);
   // A modal message box with one OK button.
   virtual void message(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) = 0;
   // The progress box of an operation of `steps` steps; it goes when the object is destroyed.  By

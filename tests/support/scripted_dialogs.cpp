@@ -10,6 +10,11 @@ QString ScriptedDialogs::save_file(QWidget*, const tovra::FileRequest& request) 
   return save_answers.isEmpty() ? QString() : save_answers.takeFirst();
 }
 
+std::optional<int> ScriptedDialogs::number(QWidget*, const tovra::NumberRequest& request) {
+  number_requests << request;
+  return number_answers.isEmpty() ? std::optional<int>(request.value) : number_answers.takeFirst();
+}
+
 void ScriptedDialogs::message(QWidget*, const QString& text, const QString& caption,
                               tovra::MessageIcon icon) {
   messages << ShownMessage{text, caption, icon};

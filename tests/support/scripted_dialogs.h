@@ -21,13 +21,16 @@ class ScriptedDialogs : public tovra::UserDialogs {
 
   QList<QStringList> open_answers;
   QStringList save_answers;
-  QList<tovra::FileRequest> requests;  // every file dialog asked for, in order
+  QList<tovra::FileRequest> requests;        // every file dialog asked for, in order
+  QList<std::optional<int>> number_answers;  // an empty queue takes the proposed number
+  QList<tovra::NumberRequest> number_requests;
   QList<ShownMessage> messages;
   QStringList progress_texts;  // every distinct text a progress box was given, in order
   int cancel_at = -1;          // a progress box cancels once this many steps are done; -1 never
 
   QStringList open_files(QWidget*, const tovra::FileRequest& request) override;
   QString save_file(QWidget*, const tovra::FileRequest& request) override;
+  std::optional<int> number(QWidget*, const tovra::NumberRequest& request) override;
   void message(QWidget*, const QString& text, const QString& caption, tovra::MessageIcon icon) override;
   std::unique_ptr<tovra::Progress> progress(QWidget*, const QString& title, int steps) override;
 };
