@@ -2,7 +2,9 @@
 // The picture record: one image of the set with its loaded picture, its place in the load-order
 // chain and in the aligned chain, and its alignment point.  The record owns its picture.
 
+#include <QDateTime>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -33,6 +35,12 @@ class t_picture {
   // the same pixel in every cut of one Align.  None while the picture is uncut, and again once a
   // point is taken on the cut.
   std::optional<QPoint> point_in_cut;
+  // Where the user marked a moving object in this image (objects/), in the pixels that x and y
+  // count: those of the picture as loaded while point_in_cut is set, else of the picture as it is.
+  // Continuous: pixel (i, j) covers [i, i + 1) x [j, j + 1).  None when the image has no mark.
+  std::optional<QPointF> object_mark;
+  // The middle of the image's exposure, read when it was marked; invalid when the file does not say.
+  QDateTime object_time;
 };
 
 // Takes `record` out of both chains by joining its neighbours, and releases its picture.  A
