@@ -295,6 +295,8 @@ class Ttovra_form : public QMainWindow {
   std::vector<tovra::ObjectMark> object_track(const t_picture* record) const;
   // The lines the canvas writes in its lower left corner over `record`: the run's prompt, the motion.
   QStringList object_text(const t_picture* record) const;
+  // The part of the canvas in view: the lower panel covers its bottom while the controls show.
+  QRect seen_canvas_rect() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

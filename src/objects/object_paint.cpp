@@ -3,13 +3,15 @@
 // list order, the shown image's own mark standing out, and the motion in the lower left corner.
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QPainter>
-#include <QPainterPath>
+#include <algorithm>
 
 #include "main/tovra_form.h"
 #include "objects/object_marks.h"
 #include "pictures/pictures.h"
 #include "widgets/canvas_geometry.h"
+#include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
 
 namespace {
@@ -19,11 +21,12 @@ constexpr double own_mark_radius = 8;  // the shown image's mark
 const QColor track_colour(90, 220, 255);
 const QColor own_mark_colour(255, 200, 40);
 
-void paint_text_lines(QPainter& painter, const QSize& canvas, const QStringList& lines) {
+// The lines from the lower left corner of `seen` up, the last line lowest.
+void paint_text_lines(QPainter& painter, const QRect& seen, const QStringList& lines) {
   const QFontMetrics metrics(painter.font());
-  int bottom = canvas.height();
+  int bottom = seen.bottom() + 1;
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    const QRect box(0, bottom - metrics.height() - 2, metrics.horizontalAdvance(*line) + 8,
+    const QRect box(seen.left(), bottom - metrics.height() - 2, metrics.horizontalAdvance(*line) + 8,
                     metrics.height() + 2);
     painter.fillRect(box, QColor(0, 0, 0, 150));
     painter.setPen(Qt::white);
@@ -33,6 +36,15 @@ void paint_text_lines(QPainter& painter, const QSize& canvas, const QStringList&
 }
 
 }  // namespace
+
+QRect Ttovra_form::seen_canvas_rect() const {
+  QRect seen = Image_canvas->rect();
+  if (lower_panel->isVisibleTo(this)) {
+    const int panel_top = Image_canvas->mapFrom(this, lower_panel->mapTo(this, QPoint())).y();
+    seen.setBottom(std::min(seen.bottom(), panel_top - 1));
+  }
+  return seen;
+}
 
 std::vector<tovra::ObjectMark> Ttovra_form::object_track(const t_picture* record) const {
   std::vector<tovra::ObjectMark> track;
@@ -83,6 +95,6 @@ void Ttovra_form::paint_object_marks(QPainter& painter, const tovra::CanvasView&
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   const QStringList lines = object_text(record);
-  if (!lines.isEmpty()) paint_text_lines(painter, view.canvas, lines);
+  if (!lines.isEmpty()) paint_text_lines(painter, seen_canvas_rect(), lines);
   painter.restore();
 }
