@@ -95,6 +95,9 @@ void Ttovra_form::paint_object_marks(QPainter& painter, const tovra::CanvasView&
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   const QStringList lines = object_text(record);
-  if (!lines.isEmpty()) paint_text_lines(painter, seen_canvas_rect(), lines);
+  // On the canvas the text keeps clear of the lower panel; a picture painted elsewhere (an
+  // exported frame) has its whole area in view.
+  const QRect area = view.canvas == Image_canvas->size() ? seen_canvas_rect() : QRect(QPoint(), view.canvas);
+  if (!lines.isEmpty()) paint_text_lines(painter, area, lines);
   painter.restore();
 }
