@@ -4,6 +4,7 @@
 
 #include "alignment/alignment_geometry.h"
 #include "main/tovra_form.h"
+#include "objects/object_marks.h"
 #include "pictures/pictures.h"
 #include "platform/resources.h"
 #include "widgets/image_canvas.h"
@@ -90,6 +91,7 @@ void Ttovra_form::accept_frame(int x, int y) {
   if (capture.snap_to_star && target->picture)
     pixel = capture.snap(*target->picture, pixel, snap_radius(view.scale_x()));
   const StoredPoint point = stored_point(pixel, view);
+  keep_mark_on_picture(*target);
   target->x = point.x;
   target->y = point.y;
   target->offset_top = point.offset_top;
@@ -157,8 +159,9 @@ void Ttovra_form::set_snap_to_star(bool on) {
   snap_to_star_item->setChecked(on);
 }
 
-// A left click takes a point during a run, works the frame while it is edited and brings hidden
-// controls back; anywhere else it means nothing, and a left drag may move the view.
+// A left click takes a point during a run or a mark during a marking run, works the frame while it
+// is edited and brings hidden controls back; anywhere else it means nothing, and a left drag may
+// move the view.
 bool Ttovra_form::left_drag_pans() const {
-  return capture.chain_state != 4 && frame.frame_fixed && !controls_hidden;
+  return capture.chain_state != 4 && frame.frame_fixed && !controls_hidden && !objects.marking;
 }

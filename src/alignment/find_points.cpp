@@ -10,6 +10,7 @@
 
 #include "alignment/point_finding.h"
 #include "main/tovra_form.h"
+#include "objects/object_marks.h"
 #include "pictures/pictures.h"
 #include "widgets/dialogs.h"
 #include "widgets/image_canvas.h"
@@ -76,10 +77,12 @@ QStringList store_found(Ttovra_form& form, const std::vector<t_picture*>& waitin
     const tovra::CanvasView fitted =
         tovra::make_view(picture.size(), form.Image_canvas->size(), tovra::Zoom{}, {});
     const StoredPoint point = stored_point(*searches[i].found, fitted);
+    keep_mark_on_picture(*record);
     record->x = point.x;
     record->y = point.y;
     record->offset_top = point.offset_top;
     record->offset_left = point.offset_left;
+    record->point_in_cut.reset();  // the point now describes the picture as it is, as after a click
     form.set.append_aligned(record);
   }
   return left;

@@ -1,6 +1,7 @@
 // The alignment file: an image set with its points and crop extents, as INI text.  Section
 // "main" holds the count, the crop extents and the image directory; one section "pic_N" per
-// record, in load order, holds its name, its mark and, when marked, its point and offsets.
+// record, in load order, holds its name, its mark and, when marked, its point and offsets, and
+// the place of a moving object marked in it (object_x, object_y), which older readers pass by.
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include "imageset/paths.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
+#include "objects/object_marks.h"
 #include "pictures/pictures.h"
 #include "platform/ini_file.h"
 #include "widgets/application.h"
@@ -164,11 +166,13 @@ bool Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
       record->y = ini.read_integer(section, "y", default_y);
       record->offset_top = ini.read_integer(section, "top", 0);
       record->offset_left = ini.read_integer(section, "left", 0);
+      read_object_mark(ini, section, *record);  // before the cut, in the pixels of the file's picture
       set.append_aligned(record);
       align_image(record);
     } else {
       record->x = 0;
       record->y = 0;
+      read_object_mark(ini, section, *record);
     }
   });
 }
@@ -200,11 +204,13 @@ void Ttovra_form::write_buttonClick() {
     const QString section = picture_section(++n);
     ini.write_string(section, "name", stored_image_name(set.image_dir, record->dir, record->name));
     ini.write_bool(section, "aligned", record->aligned);
-    if (!record->aligned) continue;
-    ini.write_integer(section, "x", record->x);
-    ini.write_integer(section, "y", record->y);
-    ini.write_integer(section, "left", record->offset_left);
-    ini.write_integer(section, "top", record->offset_top);
+    if (record->aligned) {
+      ini.write_integer(section, "x", record->x);
+      ini.write_integer(section, "y", record->y);
+      ini.write_integer(section, "left", record->offset_left);
+      ini.write_integer(section, "top", record->offset_top);
+    }
+    write_object_mark(ini, section, *record);
   }
   ini.save();
   places.save_path = extract_dir(chosen);

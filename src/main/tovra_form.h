@@ -9,9 +9,11 @@
 #include <QRect>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "alignment/alignment_state.h"
 #include "imageset/image_set_state.h"
+#include "imaging/object_motion.h"
 #include "main/places_state.h"
 #include "objects/object_state.h"
 #include "playback/playback_state.h"
@@ -309,6 +311,18 @@ class Ttovra_form : public QMainWindow {
   // Marks of a moving object (objects/).
   void connect_object_handlers();
   void paint_object_marks(QPainter& painter, const tovra::CanvasView& view, const t_picture* record) const;
+  void mark_object_itemClick();  // starts a marking run, or ends the one that goes on
+  void start_object_run();       // clears the marks and offers the first image
+  void end_object_run();
+  void offer_object_image(int index);
+  void object_canvasMouseDown(Qt::MouseButton button, QPoint position);
+  // The marks of the set in list order, placed in the pixels of `record`'s picture as shown: through
+  // the alignment points when both images have one, as they are when neither has.
+  std::vector<tovra::ObjectMark> object_track(const t_picture* record) const;
+  // The lines the canvas writes in its lower left corner over `record`: the run's prompt, the motion.
+  QStringList object_text(const t_picture* record) const;
+  // The part of the canvas in view: the lower panel covers its bottom while the controls show.
+  QRect seen_canvas_rect() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -2,7 +2,9 @@
 // The picture record: one image of the set with its loaded picture, its place in the load-order
 // chain and in the aligned chain, and its alignment point.  The record owns its picture.
 
+#include <QDateTime>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -37,6 +39,12 @@ class t_picture {
   // When the image was exposed, read from its file as it joined the set; none when the file does
   // not say.
   std::optional<tovra::ExposureTime> time;
+  // Where the user marked a moving object in this image (objects/), in the pixels that x and y
+  // count: those of the picture as loaded while point_in_cut is set, else of the picture as it is.
+  // Continuous: pixel (i, j) covers [i, i + 1) x [j, j + 1).  None when the image has no mark.
+  std::optional<QPointF> object_mark;
+  // The middle of the image's exposure, read when it was marked; invalid when the file does not say.
+  QDateTime object_time;
 };
 
 // Takes `record` out of both chains by joining its neighbours, and releases its picture.  A
