@@ -52,6 +52,9 @@ void Ttovra_form::start_object_run() {
     record->object_time = {};
   }
   objects.marking = true;
+  // Escape ends the run; the Play menu's Stop gives the key up meanwhile, since a key with two
+  // shortcuts fires neither.
+  stop_item->setShortcut(QKeySequence());
   objects.stop_key->setEnabled(true);
   offer_object_image(0);
 }
@@ -72,6 +75,7 @@ void Ttovra_form::end_object_run() {
   if (!objects.marking) return;
   objects.marking = false;
   objects.stop_key->setEnabled(false);
+  stop_item->setShortcut(QKeySequence(Qt::Key_Escape));
   mark_object_item->setChecked(false);
   if (capture.chain_state != 4) Image_canvas->setCursor(Qt::ArrowCursor);
   Image_canvas->update();

@@ -42,6 +42,8 @@ std::optional<tovra::ExposureTime> time_from_file(const QString& path) {
 }
 
 std::optional<tovra::ExposureTime> record_time(const t_picture& record) {
+  // Read as the image joined the set, before any cut.
+  if (record.time) return record.time;
   if (const tovra::Picture* picture = record.picture.get()) {
     if (picture->data() && !picture->data()->fits.cards.isEmpty())
       return tovra::fits_exposure_time(picture->data()->fits.cards);

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 
 #include "about/about_box.h"
 #include "main/globals.h"
@@ -107,17 +108,18 @@ void StartupTest::menus_hold_their_items() {
   };
   QStringList titles;
   for (QAction* action : form.main_menu->actions()) titles << action->text();
-  QCOMPARE(titles, (QStringList{"&File", "&Edit", "&View", "Align", "&Help"}));
+  QCOMPARE(titles, (QStringList{"&File", "&Edit", "&View", "Align", "&Play", "&Help"}));
   QCOMPARE(captions(form.file_menu),
            (QStringList{"&Open images", "Open &alignment file", "&Recent alignment files",
-                        "&Export cropped images", "&Save alignment file", "E&xit"}));
+                        "&Export cropped images", "Export a&nimation...", "&Save alignment file", "E&xit"}));
   QCOMPARE(captions(form.edit_menu), (QStringList{"&Delete selected", "Move image &up", "Move image &down"}));
   QCOMPARE(captions(form.align_menu),
            (QStringList{"&Select alignment points", "&Find the other points", "Toggle point/extended Cursor",
-                        "Accept frame", "&Align images", "", "Snap to star"}));
+                        "Accept frame", "&Align images", "", "&Mark moving object", "", "Snap to star"}));
   QVERIFY(form.snap_to_star_item->isCheckable());
   QCOMPARE(captions(form.view_menu),
-           (QStringList{"&Fit to window", "&Actual size", "Zoom &in", "Zoom &out"}));
+           (QStringList{"&Fit to window", "&Actual size", "Zoom &in", "Zoom &out", "", "&Stretch...",
+                        "Same stretch for all &images", "&Difference from reference", "Show &time"}));
   QCOMPARE(form.fit_to_window_item->shortcut(), QKeySequence("Ctrl+0"));
   QCOMPARE(form.actual_size_item->shortcut(), QKeySequence("Ctrl+1"));
   QCOMPARE(form.zoom_in_item->shortcuts(),
@@ -126,10 +128,17 @@ void StartupTest::menus_hold_their_items() {
   QCOMPARE(captions(form.help_menu),
            (QStringList{"&About", "Contents", "What is Morvane", "Morvane Website"}));
   QCOMPARE(captions(form.item_list_menu), (QStringList{"&Insert", "&Delete"}));
-  // Only Find the other points has a key (Ctrl+F).
+  // The items the program has always had keep having no key; those added since carry theirs.
+  const std::vector<std::pair<QAction*, const char*>> keyed = {
+      {form.find_points_item, "Ctrl+F"},  {form.export_animation_item, "Ctrl+G"},
+      {form.mark_object_item, "Ctrl+M"},  {form.stretch_item, "Ctrl+H"},
+      {form.same_stretch_item, "Ctrl+L"}, {form.difference_item, "Ctrl+D"},
+      {form.show_time_item, "Ctrl+T"}};
+  for (const auto& [item, key] : keyed) QCOMPARE(item->shortcut(), QKeySequence(key));
   for (QMenu* menu : {form.file_menu, form.edit_menu, form.align_menu, form.help_menu})
     for (QAction* action : menu->actions())
-      if (action != form.find_points_item) QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
+      if (std::none_of(keyed.begin(), keyed.end(), [&](const auto& k) { return k.first == action; }))
+        QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
 }
 
 void StartupTest::about_opens_one_window_at_a_time() {
