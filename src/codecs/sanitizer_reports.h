@@ -1,0 +1,30 @@
+#pragma once
+// Reports of AddressSanitizer and UndefinedBehaviorSanitizer from a helper process, in the
+// sanitizer build: a fault that the helper's run found in this program's own code must fail the
+// test or the fuzz run that caused it, as it would have done in-process; a fault inside a library
+// (which the helper exists to contain) must not.
+
+#include <QByteArray>
+
+namespace tovra {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitizer_build = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitizer_build = true;
+#else
+constexpr bool sanitizer_build = false;
+#endif
+#else
+constexpr bool sanitizer_build = false;
+#endif
+
+// Whether `report`, what a failed process printed, is a sanitizer report whose first frame in
+// program code (past the sanitizer's own) lies in this program's sources.
+bool reports_own_fault(const QByteArray& report);
+
+// In the sanitizer build, prints `report` and aborts when reports_own_fault(report).
+void stop_on_own_fault(const QByteArray& report);
+
+}  // namespace tovra
