@@ -7,26 +7,17 @@
 
 namespace tovra {
 
-namespace {
-
-// The folder of this program's sources, as the compiler saw this file's path.
-QByteArray source_folder() {
-  const QByteArray file(__FILE__);
-  return file.left(file.lastIndexOf("/src/") + 5);
-}
-
-}  // namespace
-
 bool reports_own_fault(const QByteArray& report) {
-  static const QRegularExpression frame("^\\s*#\\d+ 0x[0-9a-f]+ ");
-  const QByteArray ours = source_folder();
+  static const QRegularExpression frame("^\\s*#\\d+ 0x[0-9a-f]+( in (\\S+))?");
   for (const QByteArray& line : report.split('\n')) {
-    // UndefinedBehaviorSanitizer names the place of the fault on its first line.
-    if (line.contains(": runtime error: ")) return line.contains(ours);
-    if (!frame.match(QString::fromUtf8(line)).hasMatch()) continue;
-    if (line.contains(ours)) return true;
+    // Only the program's own code is built with UndefinedBehaviorSanitizer.
+    if (line.contains(": runtime error: ")) return true;
+    const QRegularExpressionMatch match = frame.match(QString::fromUtf8(line));
+    if (!match.hasMatch()) continue;
+    if (match.captured(2).startsWith("tovra::")) return true;
     // A frame in a shared library: the fault lies inside it.  Frames in neither are the
-    // sanitizer's own interceptors, which stand in front of the code that called them.
+    // sanitizer's own interceptors and inlined library templates, which stand in front of the
+    // code that called them.
     if (line.contains(".so")) return false;
   }
   return false;

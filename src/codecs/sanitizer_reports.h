@@ -20,8 +20,10 @@ constexpr bool sanitizer_build = false;
 constexpr bool sanitizer_build = false;
 #endif
 
-// Whether `report`, what a failed process printed, is a sanitizer report whose first frame in
-// program code (past the sanitizer's own) lies in this program's sources.
+// Whether `report`, what a failed process printed, is a sanitizer report of a fault in this
+// program's code: undefined behaviour (only our code is built to report it), or an error whose
+// first frame, past the sanitizer's interceptors and inlined templates, is in namespace tovra
+// rather than in a shared library.
 bool reports_own_fault(const QByteArray& report);
 
 // In the sanitizer build, prints `report` and aborts when reports_own_fault(report).
