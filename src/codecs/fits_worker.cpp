@@ -137,7 +137,8 @@ std::unique_ptr<PictureData> decode_fits_in_worker(const QByteArray& bytes) {
   process.write(bytes);
   process.closeWriteChannel();
   const QByteArray reply = read_reply(process, deadline);
-  if (!process.waitForFinished(int(deadline.remainingTime()))) {
+  // waitForFinished answers false for a process that has already ended.
+  if (process.state() != QProcess::NotRunning && !process.waitForFinished(int(deadline.remainingTime()))) {
     process.kill();
     process.waitForFinished(-1);
     unreadable(QString("its decoder did not finish within %1 s").arg(decoder.timeout_ms / 1000.0));
