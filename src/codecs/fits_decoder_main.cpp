@@ -4,6 +4,7 @@
 // to limits of memory and time (codecs/fits_worker.cpp): whatever cfitsio does with a damaged
 // file ends here.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -34,6 +35,11 @@ QByteArray read_input() {
 }  // namespace
 
 int main() {
+#ifdef F_SETPIPE_SZ
+  // Larger pipes move a picture of a hundred megabytes in fewer turns of both processes.
+  fcntl(STDIN_FILENO, F_SETPIPE_SZ, 1 << 20);
+  fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+#endif
   static char buffer[1 << 20];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   try {
