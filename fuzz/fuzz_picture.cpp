@@ -1,12 +1,14 @@
 // One libFuzzer target per picture kind (FUZZ_KIND names it): any input must load or be refused
 // with PictureError, without a crash, a read or write out of bounds, undefined behaviour or a
-// hang.  The kind is chosen as the program chooses it, by the file name's extension.
+// hang.  The kind is chosen as the program chooses it, by the file name's extension.  A fault in
+// our own code that the FITS decoder process meets stops the run too (codecs/sanitizer_reports.h).
 
 #include <QGuiApplication>
 #include <QImageReader>
 #include <cstdint>
 #include <cstdlib>
 
+#include "codecs/fits_worker.h"
 #include "codecs/metafile/emf_layout.h"
 #include "codecs/metafile/wmf_player.h"
 #include "codecs/picture_codec.h"
@@ -33,6 +35,9 @@ bool metafile_too_large(const QByteArray& bytes) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static QGuiApplication app(*argc, *argv);
+  // Compressed FITS images are decoded in the decoder process of this build; it must give up on an
+  // input before libFuzzer's limit of 10 s an input does.
+  tovra::set_fits_decoder({{}, {}, 8000, 5});
   return 0;
 }
 

@@ -164,7 +164,8 @@ std::optional<qint64> data_bytes(const Cards& cards) {
 
 }  // namespace
 
-void check_header_cards(const QByteArray& bytes) {
+bool check_header_cards(const QByteArray& bytes) {
+  bool compressed = false;
   for (qsizetype at = 0, hdu = 1; at < bytes.size(); ++hdu) {
     Cards cards;
     QList<QByteArray> order;  // the keywords as they come
@@ -185,6 +186,7 @@ void check_header_cards(const QByteArray& bytes) {
       if (!is_text(slash < 0 ? raw : raw.left(slash))) unreadable = true;
       cards.emplace(key, value);
       order.push_back(key);
+      if (raw.toUpper().contains("ZIMAGE")) compressed = true;
     }
     // Bytes after the last HDU that begin no extension are not read by cfitsio either.
     const QByteArrayView first(bytes.constData() + at, std::min<qsizetype>(8, bytes.size() - at));
@@ -198,7 +200,7 @@ void check_header_cards(const QByteArray& bytes) {
                                .arg(hdu)
                                .toStdString());
     }
-    if (end < 0) return;
+    if (end < 0) return compressed;
     // cfitsio takes an HDU for a compressed image whatever ZIMAGE's value.
     if (cards.count("ZIMAGE")) check_compressed_header(cards);
     const std::optional<qint64> data = data_bytes(cards);
@@ -215,6 +217,7 @@ void check_header_cards(const QByteArray& bytes) {
                QByteArrayView("XTENSION"))
       at += block;
   }
+  return compressed;
 }
 
 }  // namespace tovra

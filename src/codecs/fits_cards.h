@@ -12,7 +12,8 @@ namespace tovra {
 // table columns, or, in a tile-compressed HDU, a Z keyword whose value is of no FITS type (its
 // message for one overflows a buffer) or a tile length or Rice block size below 1 (it divides by
 // them).  HDUs are walked as far as their headers can be read; what lies beyond is left for
-// cfitsio to report.
-void check_header_cards(const QByteArray& bytes);
+// cfitsio to report.  Returns whether an HDU it walked is tile-compressed: one that names ZIMAGE
+// anywhere in a card, so that no spelling cfitsio might still take for the keyword is missed.
+bool check_header_cards(const QByteArray& bytes);
 
 }  // namespace tovra

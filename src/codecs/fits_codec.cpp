@@ -12,6 +12,7 @@
 
 #include "codecs/fits_cards.h"
 #include "codecs/fits_compressed_checks.h"
+#include "codecs/fits_worker.h"
 #include "imaging/picture_limits.h"
 
 namespace tovra {
@@ -195,7 +196,6 @@ void read_compressed(fitsfile* file, const std::vector<LONGLONG>& axes, int data
 // addresses of `buffer` and `size`: they must outlive `file`.
 std::vector<LONGLONG> open_image(FitsFile& file, const QByteArray& original, void*& buffer, size_t& size) {
   int status = 0;
-  check_header_cards(original);
   buffer_size = size;
   asked_to_grow = false;
   try {
@@ -210,9 +210,8 @@ std::vector<LONGLONG> open_image(FitsFile& file, const QByteArray& original, voi
   }
 }
 
-}  // namespace
-
-std::unique_ptr<PictureData> decode_fits(const QByteArray& original) {
+// Reads the image of `original`, whose header cards were checked.
+std::unique_ptr<PictureData> decode_checked(const QByteArray& original) {
   const QByteArray bytes = whole_blocks(original);
   FitsFile file;
   int status = 0;
@@ -257,6 +256,19 @@ std::unique_ptr<PictureData> decode_fits(const QByteArray& original) {
   data->big_endian = true;
   data->bottom_up = true;
   return data;
+}
+
+}  // namespace
+
+std::unique_ptr<PictureData> decode_fits(const QByteArray& bytes) {
+  // The cards are checked here in every case: a file they refuse costs no process.
+  if (check_header_cards(bytes)) return decode_fits_in_worker(bytes);
+  return decode_checked(bytes);
+}
+
+std::unique_ptr<PictureData> decode_fits_in_process(const QByteArray& bytes) {
+  check_header_cards(bytes);
+  return decode_checked(bytes);
 }
 
 namespace {

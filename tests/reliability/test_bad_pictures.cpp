@@ -60,6 +60,15 @@ void BadPicturesTest::loads_or_is_refused_data() {
                                                      << "HDU 2 holds a card that is not text" << QList<int>{};
   QTest::newRow("table of 10^8 columns") << "fits_cfitsio_table_columns_16GB.fits"
                                          << "announces 100000000 table columns" << QList<int>{};
+  // cfitsio crashes on these in its own code, in the decoder process.  Its Rice decompression
+  // reads beyond the tile: it crashes where the memory there is not mapped (as under the
+  // sanitizers), elsewhere it reports an error of its own.
+  QTest::newRow("Rice tile that crashes cfitsio's decompression")
+      << "fits_cfitsio_rice_tile_segv.fits"
+      << "is not a valid picture: " << QList<int>{};
+  QTest::newRow("compressed HDU whose parameters divide by zero as cfitsio walks the HDUs")
+      << "fits_cfitsio_hdu_walk_fpe.fits"
+      << "the FITS file's compressed image could not be read: its decoder crashed" << QList<int>{};
   // Values from the least to the greatest of their type: black, then white.
   QTest::newRow("32-bit FITS with BSCALE 1e300") << "fits_nan_stretch_bscale.fits"
                                                  << "" << QList<int>{0, 255};

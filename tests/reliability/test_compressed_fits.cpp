@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "codecs/fits_worker.h"
 #include "codecs/picture_codec.h"
 #include "imaging/picture.h"
 
@@ -101,6 +102,9 @@ class CompressedFitsTest : public QObject {
   void sound_images_load();
   void damaged_images_are_refused_data();
   void damaged_images_are_refused();
+  void failing_decoder_refuses_the_file_data();
+  void failing_decoder_refuses_the_file();
+  void cleanup() { tovra::set_fits_decoder({}); }
 };
 
 void CompressedFitsTest::sound_images_load_data() {
@@ -180,6 +184,54 @@ void CompressedFitsTest::damaged_images_are_refused() {
     message = e.what();
   }
   QVERIFY2(message.startsWith(path) && message.contains(reason), qPrintable(message));
+}
+
+// The decoder process stands in for cfitsio at its worst: a program that crashes, hangs, spins or
+// answers nonsense in its place refuses the file with a message naming it, and the test goes on.
+void CompressedFitsTest::failing_decoder_refuses_the_file_data() {
+  QTest::addColumn<QString>("program");
+  QTest::addColumn<QString>("script");
+  QTest::addColumn<int>("timeout_ms");
+  QTest::addColumn<int>("cpu_seconds");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("crash") << "/bin/sh"
+                         << "kill -SEGV $$" << 20000 << 10 << "its decoder crashed (signal 11)";
+  QTest::newRow("hang") << "/bin/sh"
+                        << "sleep 60" << 300 << 10 << "its decoder did not finish within 0.3 s";
+  QTest::newRow("endless work") << "/bin/sh"
+                                << "while :; do :; done" << 20000 << 1
+                                << "its decoder took more than 1 s of processor time";
+  QTest::newRow("failure") << "/bin/sh"
+                           << "exit 3" << 20000 << 10 << "its decoder failed (exit code 3)";
+  QTest::newRow("nonsense") << "/bin/sh"
+                            << "cat >/dev/null; echo nonsense" << 20000 << 10
+                            << "its decoder's reply is cut short";
+  QTest::newRow("missing") << "/nonexistent/tovra-fits-decoder"
+                           << "" << 20000 << 10
+                           << "its decoder /nonexistent/tovra-fits-decoder could not be started";
+}
+
+void CompressedFitsTest::failing_decoder_refuses_the_file() {
+  QFETCH(QString, program);
+  QFETCH(QString, script);
+  QFETCH(int, timeout_ms);
+  QFETCH(int, cpu_seconds);
+  QFETCH(QString, reason);
+  const QString path = write_compressed(dir.filePath("any.fits"), 16, "[compress R]", false);
+  tovra::set_fits_decoder({program, {"-c", script}, timeout_ms, cpu_seconds});
+  QString message;
+  try {
+    tovra::load_picture(path);
+  } catch (const PictureError& e) {
+    message = e.what();
+  }
+  QVERIFY2(message.startsWith(
+               path + " is not a valid picture: the FITS file's compressed image could not be read: ") &&
+               message.contains(reason),
+           qPrintable(message));
+  // The next file finds the decoder sound again.
+  tovra::set_fits_decoder({});
+  QCOMPARE(tovra::load_picture(path).width(), width);
 }
 
 QTEST_GUILESS_MAIN(CompressedFitsTest)

@@ -1,0 +1,153 @@
+#include "codecs/fits_worker.h"
+
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <csignal>
+#include <cstring>
+#include <new>
+
+#include "codecs/fits_worker_reply.h"
+#include "codecs/sanitizer_reports.h"
+#include "imaging/huge_pages.h"
+#include "imaging/picture_limits.h"
+
+namespace tovra {
+
+namespace {
+
+QMutex decoder_mutex;
+FitsDecoder decoder_settings;
+
+// The decoder beside the running program, as installed or in the build folder; else the one
+// this build made (tests, benchmarks and fuzz targets run from folders of their own).
+QString decoder_program() {
+  if (QCoreApplication::instance()) {
+    const QString beside = QCoreApplication::applicationDirPath() + "/tovra-fits-decoder";
+    if (QFileInfo(beside).isExecutable()) return beside;
+  }
+  return QStringLiteral(TOVRA_FITS_DECODER);
+}
+
+[[noreturn]] void unreadable(const QString& why) {
+  throw PictureError(("the FITS file's compressed image could not be read: " + why).toStdString());
+}
+
+// Address space for the decoder: the file (and the copy padded to whole blocks), the largest
+// picture's samples, and room for the program, its libraries and cfitsio's tile buffers.
+rlim_t address_space(qint64 file_bytes) {
+  return rlim_t(2 * file_bytes + max_picture_pixels * 8 + (qint64(512) << 20));
+}
+
+void limit_child(QProcess& process, qint64 file_bytes, int cpu_seconds) {
+  const rlim_t memory = address_space(file_bytes), cpu = rlim_t(cpu_seconds);
+  process.setChildProcessModifier([memory, cpu] {
+    const rlimit no_core{0, 0}, cpu_limit{cpu, cpu + 5};
+    setrlimit(RLIMIT_CORE, &no_core);
+    setrlimit(RLIMIT_CPU, &cpu_limit);
+    // AddressSanitizer reserves terabytes of address space for itself; its allocator is held to
+    // the same bound instead (below).
+    if (!sanitizer_build) {
+      const rlimit memory_limit{memory, memory};
+      setrlimit(RLIMIT_AS, &memory_limit);
+    }
+  });
+  if (sanitizer_build) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString options = environment.value("ASAN_OPTIONS");
+    environment.insert(
+        "ASAN_OPTIONS",
+        options + (options.isEmpty() ? "" : ":") +
+            QString("allocator_may_return_null=1:hard_rss_limit_mb=%1").arg(qint64(memory >> 20)));
+    process.setProcessEnvironment(environment);
+  }
+}
+
+// Why the decoder that ran as `process` gave no reply, in the user's words.
+QString failure(const QProcess& process, const FitsDecoder& decoder) {
+  if (process.exitStatus() == QProcess::NormalExit)
+    return QString("its decoder failed (exit code %1)").arg(process.exitCode());
+  if (process.exitCode() == SIGXCPU)
+    return QString("its decoder took more than %1 s of processor time").arg(decoder.cpu_seconds);
+  return QString("its decoder crashed (signal %1)").arg(process.exitCode());
+}
+
+// Reads `want` bytes of `process`'s output into `reply` from `got` on, as they come; false when
+// the output ends first or the deadline passes.
+bool read_into(QProcess& process, QByteArray& reply, qint64& got, qint64 want,
+               const QDeadlineTimer& deadline) {
+  while (got < want) {
+    if (process.bytesAvailable() == 0 && !process.waitForReadyRead(int(deadline.remainingTime())))
+      return false;
+    const qint64 read = process.read(reply.data() + got, want - got);
+    if (read < 0) return false;
+    got += read;
+  }
+  return true;
+}
+
+// The decoder's reply, read into memory of its final size as it comes: the largest take no more
+// memory than their samples.  What comes short is for read_fits_reply to refuse.
+QByteArray read_reply(QProcess& process, const QDeadlineTimer& deadline) {
+  QByteArray reply(fits_reply_header_bytes, Qt::Uninitialized);
+  qint64 got = 0;
+  if (!read_into(process, reply, got, reply.size(), deadline)) return reply.left(got);
+  const qint64 size = fits_reply_size(reply.constData());
+  if (size < 0) return reply;
+  try {
+    QByteArray whole(size, Qt::Uninitialized);
+    advise_huge_pages(whole.data(), whole.size());
+    std::memcpy(whole.data(), reply.constData(), size_t(got));
+    reply = whole;
+  } catch (const std::bad_alloc&) {
+    throw PictureError("not enough memory for the picture's data");
+  }
+  if (!read_into(process, reply, got, size, deadline)) return reply.left(got);
+  return reply;
+}
+
+}  // namespace
+
+FitsDecoder fits_decoder() {
+  QMutexLocker lock(&decoder_mutex);
+  return decoder_settings;
+}
+
+void set_fits_decoder(const FitsDecoder& decoder) {
+  QMutexLocker lock(&decoder_mutex);
+  decoder_settings = decoder;
+}
+
+std::unique_ptr<PictureData> decode_fits_in_worker(const QByteArray& bytes) {
+  const FitsDecoder decoder = fits_decoder();
+  QProcess process;
+  process.setProgram(decoder.program.isEmpty() ? decoder_program() : decoder.program);
+  process.setArguments(decoder.arguments);
+  if (!sanitizer_build) process.setStandardErrorFile(QProcess::nullDevice());
+  limit_child(process, bytes.size(), decoder.cpu_seconds);
+  const QDeadlineTimer deadline(decoder.timeout_ms);
+  process.start();
+  if (!process.waitForStarted(int(deadline.remainingTime())))
+    unreadable(
+        QString("its decoder %1 could not be started (%2)").arg(process.program(), process.errorString()));
+  process.write(bytes);
+  process.closeWriteChannel();
+  const QByteArray reply = read_reply(process, deadline);
+  // waitForFinished answers false for a process that has already ended.
+  if (process.state() != QProcess::NotRunning && !process.waitForFinished(int(deadline.remainingTime()))) {
+    process.kill();
+    process.waitForFinished(-1);
+    unreadable(QString("its decoder did not finish within %1 s").arg(decoder.timeout_ms / 1000.0));
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    stop_on_own_fault(process.readAllStandardError());
+    unreadable(failure(process, decoder));
+  }
+  return read_fits_reply(reply);
+}
+
+}  // namespace tovra
