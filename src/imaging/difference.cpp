@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 #include "imaging/picture_limits.h"
 #include "imaging/raster_memory.h"
@@ -114,12 +116,60 @@ QImage difference_image(const Picture& shown, const Picture& reference, const QR
   return render_difference(difference_of(a, b), difference_stretch(a.sky, b.sky, averaged));
 }
 
+namespace {
+
+// Row `y` of grey data as physical values less `sky`; NaN where the picture holds no data.
+void row_less_sky(const PictureData& data, int y, double sky, float* out) {
+  with_samples(data, [&](auto access) {
+    using Access = decltype(access);
+    using T = typename Access::type;
+    const unsigned char* row = data.row(y);
+    for (int x = 0; x < data.width; ++x) {
+      const T v = Access::load(row, x);
+      bool gap = false;
+      if constexpr (std::is_floating_point_v<T>) {
+        gap = !std::isfinite(v);
+      } else {
+        gap = data.has_blank && qint64(v) == data.blank;
+      }
+      out[x] =
+          gap ? std::numeric_limits<float>::quiet_NaN() : float(data.bzero + data.bscale * double(v) - sky);
+    }
+  });
+}
+
+}  // namespace
+
 Picture difference_picture(const Picture& shown, const Picture& reference) {
   if (!can_difference(shown, reference)) throw PictureError("a difference needs two pictures of one size");
   const bool on_data = difference_on_data(shown, reference);
   const QRectF whole(0, 0, shown.width(), shown.height());
   DisplayData difference;
   DifferenceStretch span;
+  if (on_data && shown.data()->channels == 1 && reference.data()->channels == 1) {
+    // Grey data, the camera frame's case: subtracted row by row straight into the difference's
+    // own data, with no full-size copies on the way.
+    const PictureData& a = *shown.data();
+    const PictureData& b = *reference.data();
+    const SkyLevel sky_a = sky_level(sample_luminance(a)), sky_b = sky_level(sample_luminance(b));
+    auto data = std::make_shared<PictureData>();
+    data->type = SampleType::f32;
+    data->width = a.width;
+    data->height = a.height;
+    data->allocate();
+    std::vector<float> other(size_t(a.width));
+    for (int y = 0; y < a.height; ++y) {
+      auto* out = reinterpret_cast<float*>(data->row(y));
+      row_less_sky(a, y, sky_a.median, out);
+      row_less_sky(b, y, sky_b.median, other.data());
+      for (int x = 0; x < a.width; ++x) out[x] -= other[size_t(x)];
+    }
+    const DifferenceStretch grey_span = difference_stretch(sky_a, sky_b);
+    Stretch stretch;
+    stretch.low = -grey_span.span;
+    stretch.high = grey_span.span;
+    return Picture(shown.kind(), std::move(data), stretch, derived_key(1, shown.key(), reference.key()));
+  }
   {
     const DifferenceSide a = difference_side(shown, on_data, whole, shown.size());
     const DifferenceSide b = difference_side(reference, on_data, whole, shown.size());

@@ -49,9 +49,15 @@ Picture Ttovra_form::shown_picture(const t_picture* record) const {
       const qint64 key = tovra::derived_key(1, own.key(), reference->picture->key());
       for (const Picture& made : display.differences)
         if (made.key() == key) return made;
-      // Camera frames make differences of a hundred megabytes: a few are kept.
-      if (display.differences.size() >= 3) display.differences.pop_front();
       display.differences.push_back(tovra::difference_picture(own, *reference->picture));
+      // Camera frames make differences of a hundred megabytes: those made last are kept, within
+      // half a gigabyte.
+      qint64 kept = 0;
+      for (const Picture& made : display.differences) kept += made.held_bytes();
+      while (kept > (qint64(512) << 20) && display.differences.size() > 1) {
+        kept -= display.differences.front().held_bytes();
+        display.differences.pop_front();
+      }
       return display.differences.back();
     }
   }
