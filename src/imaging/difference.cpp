@@ -140,6 +140,10 @@ void row_less_sky(const PictureData& data, int y, double sky, float* out) {
 
 }  // namespace
 
+qint64 difference_key(const Picture& shown, const Picture& reference) {
+  return derived_key(1, shown.key(), reference.key());
+}
+
 Picture difference_picture(const Picture& shown, const Picture& reference) {
   if (!can_difference(shown, reference)) throw PictureError("a difference needs two pictures of one size");
   const bool on_data = difference_on_data(shown, reference);
@@ -168,7 +172,7 @@ Picture difference_picture(const Picture& shown, const Picture& reference) {
     Stretch stretch;
     stretch.low = -grey_span.span;
     stretch.high = grey_span.span;
-    return Picture(shown.kind(), std::move(data), stretch, derived_key(1, shown.key(), reference.key()));
+    return Picture(shown.kind(), std::move(data), stretch, difference_key(shown, reference));
   }
   {
     const DifferenceSide a = difference_side(shown, on_data, whole, shown.size());
@@ -191,7 +195,7 @@ Picture difference_picture(const Picture& shown, const Picture& reference) {
   stretch.low = -span.span;
   stretch.high = span.span;
   return Picture(shown.kind() == PictureKind::none ? PictureKind::fits : shown.kind(), std::move(data),
-                 stretch, derived_key(1, shown.key(), reference.key()));
+                 stretch, difference_key(shown, reference));
 }
 
 }  // namespace tovra

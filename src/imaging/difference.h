@@ -65,6 +65,8 @@ QImage render_difference(const DisplayData& difference, const DifferenceStretch&
 // the display copies made of it are found again.  Throws PictureError unless
 // can_difference(shown, reference), or when memory runs out.
 Picture difference_picture(const Picture& shown, const Picture& reference);
+// The key of that picture, known before it is made, so that one already made is found again.
+qint64 difference_key(const Picture& shown, const Picture& reference);
 
 // The difference view of the `area` of `shown` against `reference` at `size`, in one step.
 // Throws PictureError unless can_difference(shown, reference).

@@ -34,6 +34,6 @@ void write_object_mark(tovra::IniFile& ini, const QString& section, const t_pict
 // A missing, malformed or non-finite value, or a place beyond the picture, leaves it unmarked.
 void read_object_mark(const tovra::IniFile& ini, const QString& section, t_picture& record);
 
-// The middle of the exposure of the record's image: from the FITS header or EXIF block that its
-// picture still holds, else from its file.  Invalid when the file says nothing or only the day.
+// The middle of the exposure of the record's image, as read when it joined the set.  Invalid when
+// the file says nothing or only the day.
 QDateTime object_exposure_time(const t_picture& record);

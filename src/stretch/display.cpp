@@ -30,14 +30,24 @@ const t_picture* Ttovra_form::reference_record() const {
   return image_list_box->count() > 0 ? record_at(0) : nullptr;
 }
 
+namespace {
+
+// The stretch chosen for `own`: the set's while it has one, else one set by hand for the picture;
+// none when the picture shows through its automatic stretch.
+const DisplayState::ChosenStretch* chosen_stretch(const DisplayState& display, const Picture& own) {
+  if (display.same_stretch && display.set_stretch) return &*display.set_stretch;
+  const auto found = display.own_stretches.find(own.key());
+  return found == display.own_stretches.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
 // The stretch `record` shows through, in physical values: the set's, one set by hand, or its
 // automatic one.
 std::optional<Stretch> Ttovra_form::current_stretch(const t_picture* record) const {
   if (!record || !record->picture || !record->picture->data()) return std::nullopt;
   const Picture& own = *record->picture;
-  if (display.same_stretch && display.set_stretch) return display.set_stretch->stretch;
-  if (const auto found = display.own_stretches.find(own.key()); found != display.own_stretches.end())
-    return found->second.stretch;
+  if (const DisplayState::ChosenStretch* chosen = chosen_stretch(display, own)) return chosen->stretch;
   return tovra::physical_stretch(*own.data(), own.stretch());
 }
 
@@ -46,7 +56,7 @@ Picture Ttovra_form::shown_picture(const t_picture* record) const {
   if (display.difference) {
     const t_picture* reference = reference_record();
     if (reference && reference->picture && tovra::can_difference(own, *reference->picture)) {
-      const qint64 key = tovra::derived_key(1, own.key(), reference->picture->key());
+      const qint64 key = tovra::difference_key(own, *reference->picture);
       for (const Picture& made : display.differences)
         if (made.key() == key) return made;
       display.differences.push_back(tovra::difference_picture(own, *reference->picture));
@@ -62,12 +72,7 @@ Picture Ttovra_form::shown_picture(const t_picture* record) const {
     }
   }
   if (!own.data()) return own;
-  const DisplayState::ChosenStretch* chosen = nullptr;
-  if (display.same_stretch && display.set_stretch) {
-    chosen = &*display.set_stretch;
-  } else if (const auto found = display.own_stretches.find(own.key()); found != display.own_stretches.end()) {
-    chosen = &found->second;
-  }
+  const DisplayState::ChosenStretch* chosen = chosen_stretch(display, own);
   if (!chosen) return own;
   return own.shown_through(tovra::stored_stretch(*own.data(), chosen->stretch), chosen->serial);
 }
