@@ -3,12 +3,16 @@
 //   the same files into ten frames (driven through XPA): peak memory (VmHWM) and the time until
 //   all are loaded and the last is shown; targets: memory ratio <= 1.0, time ratio <= 0.25;
 // - 40 JPEGs of 4000 x 3000 opened at once, against one djpeg per file run one after another
-//   (target <= 0.6), and the peak memory against the decoded pixel bytes (target <= 1.15).
+//   (target <= 0.6), and the peak memory against the decoded pixel bytes (target <= 1.15); with
+//   the processor time of both, the cost of the pictures' fresh memory alone, and the load again
+//   right after memory was freed, since on some virtual machines memory left idle costs several
+//   times more to take again (see jpegs_against_djpeg).
 // Every load of this program runs in a fresh process (this program started again with
 // --open-set), so that the peak memory measured is that load's own.  DS9 and this program are shown
 // on the same private X server.
 
 #include <fitsio.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -21,9 +25,11 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "colour_field.h"
+#include "imaging/raster_memory.h"
 #include "main/tovra_form.h"
 #include "widgets/application.h"
 #include "widgets/image_canvas.h"
@@ -47,6 +53,21 @@ double peak_mb(const QString& pid) {
   return -1;
 }
 
+// Processor time (user, system) of this process (RUSAGE_SELF) or of its waited-for children
+// (RUSAGE_CHILDREN), in milliseconds.
+struct Cpu {
+  double user = 0, system = 0;
+  double total() const { return user + system; }
+  Cpu operator-(const Cpu& o) const { return {user - o.user, system - o.system}; }
+};
+
+Cpu cpu_now(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return {ms(usage.ru_utime), ms(usage.ru_stime)};
+}
+
 // ---- The child: opens one alignment file in a fresh main window and reports.
 
 int open_set(int argc, char** argv, const QString& tvr) {
@@ -57,15 +78,39 @@ int open_set(int argc, char** argv, const QString& tvr) {
   QApplication::processEvents();
   QElapsedTimer clock;
   clock.start();
+  const Cpu before = cpu_now(RUSAGE_SELF);
   form.read_file(tvr);
   form.Image_canvas->repaint();  // shown: the display copy of the last picture is made and painted
   const double ms = clock.nsecsElapsed() / 1e6;
-  std::printf("ms %.1f peak %.1f images %d\n", ms, peak_mb("self"), form.set.image_count);
+  const Cpu used = cpu_now(RUSAGE_SELF) - before;
+  std::printf("ms %.1f peak %.1f images %d user %.1f system %.1f\n", ms, peak_mb("self"),
+              form.set.image_count, used.user, used.system);
   return form.set.image_count > 0 ? 0 : 1;
+}
+
+// ---- The child that only takes fresh memory: `count` rasters of `width` x `height` RGB888 from
+// the allocator the JPEG decoder writes into, each written over once, as decoding does.  It
+// tells what the memory of the pictures costs on this machine apart from decoding them.
+
+int touch_memory(int count, int width, int height) {
+  std::vector<QImage> kept;
+  QElapsedTimer clock;
+  clock.start();
+  const Cpu before = cpu_now(RUSAGE_SELF);
+  for (int i = 0; i < count; ++i) {
+    kept.push_back(tovra::new_raster(width, height, QImage::Format_RGB888));
+    if (kept.back().isNull()) return 1;
+    std::memset(kept.back().bits(), i, size_t(kept.back().sizeInBytes()));
+  }
+  const double ms = clock.nsecsElapsed() / 1e6;
+  const Cpu used = cpu_now(RUSAGE_SELF) - before;
+  std::printf("ms %.1f user %.1f system %.1f\n", ms, used.user, used.system);
+  return 0;
 }
 
 struct Load {
   double ms = -1, peak = -1;
+  Cpu cpu;
 };
 
 Load run_child(const QString& tvr) {
@@ -73,11 +118,21 @@ Load run_child(const QString& tvr) {
   child.start(QCoreApplication::applicationFilePath(), {"--open-set", tvr});
   child.waitForFinished(300000);
   const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
-  if (child.exitCode() != 0 || words.size() < 4) {
+  if (child.exitCode() != 0 || words.size() < 10) {
     std::printf("  this program failed: %s\n", child.readAllStandardError().constData());
     return {};
   }
-  return {words[1].toDouble(), words[3].toDouble()};
+  return {words[1].toDouble(), words[3].toDouble(), {words[7].toDouble(), words[9].toDouble()}};
+}
+
+// The wall and processor time of fresh memory taken as the JPEG pictures take it, in a child.
+Load run_touch() {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(), {"--touch-memory"});
+  child.waitForFinished(300000);
+  const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
+  if (child.exitCode() != 0 || words.size() < 6) return {};
+  return {words[1].toDouble(), -1, {words[3].toDouble(), words[5].toDouble()}};
 }
 
 // ---- Fixtures, written with little memory so that the parent stays small.
@@ -240,25 +295,53 @@ void jpegs_against_djpeg(const QTemporaryDir& dir) {
   const QString tvr = write_set(dir.path(), names, {jpeg_width, jpeg_height});
   const double pixel_mb = jpeg_count * double(jpeg_width) * jpeg_height * 3 / (1 << 20);
   const bool djpeg = have("djpeg");
-  std::vector<double> our_ms, our_peak, djpeg_ms;
+  // Some virtual machines hand memory that has lain free for a few seconds back to the machine
+  // under them (free page reporting); taking such memory again costs several times what memory
+  // freed a moment ago costs, and a load of these pictures takes over a gigabyte.  Each round
+  // therefore loads the set twice: after the memory has been idle, and right after another
+  // process gave back as much memory as the pictures take; and it measures that memory alone.
+  constexpr unsigned long idle_ms = 4000;
+  std::vector<double> our_ms, our_peak, our_user, our_system, warm_ms, djpeg_ms, djpeg_cpu, touch_ms;
   for (int round = 0; round < 3; ++round) {
+    QThread::msleep(idle_ms);
     const Load ours = run_child(tvr);
     if (ours.ms < 0) return;
     our_ms.push_back(ours.ms);
     our_peak.push_back(ours.peak);
+    our_user.push_back(ours.cpu.user);
+    our_system.push_back(ours.cpu.system);
+    QThread::msleep(idle_ms);
+    touch_ms.push_back(run_touch().ms);
+    const Load warm = run_child(tvr);
+    if (warm.ms < 0) return;
+    warm_ms.push_back(warm.ms);
     if (!djpeg) continue;
     QElapsedTimer clock;
     clock.start();
+    const Cpu before = cpu_now(RUSAGE_CHILDREN);
     for (const QString& path : paths) QProcess::execute("djpeg", {"-outfile", "/dev/null", path});
     djpeg_ms.push_back(clock.nsecsElapsed() / 1e6);
+    djpeg_cpu.push_back((cpu_now(RUSAGE_CHILDREN) - before).total());
   }
   std::printf("40 JPEGs of 4000 x 3000 (%.0f MB of decoded pixels) from an alignment file:\n", pixel_mb);
   std::printf("  this program: %.0f ms, peak %.0f MB: memory ratio %.2f (target <= 1.15)\n", median(our_ms),
               median(our_peak), median(our_peak) / pixel_mb);
-  if (djpeg)
-    std::printf("  djpeg one file after another: %.0f ms: time ratio %.2f (target <= 0.6 on two cores)\n",
-                median(djpeg_ms), median(our_ms) / median(djpeg_ms));
-  else
+  std::printf("    processor time %.0f ms user, %.0f ms system\n", median(our_user), median(our_system));
+  std::printf("    right after memory was freed: %.0f ms\n", median(warm_ms));
+  std::printf("  fresh memory alone, %.0f MB written once as the decoder writes it: %.0f ms (%.2f ms a MB)\n",
+              pixel_mb, median(touch_ms), median(touch_ms) / pixel_mb);
+  if (djpeg) {
+    std::printf(
+        "  djpeg one file after another: %.0f ms (%.0f ms processor time): time ratio %.2f "
+        "(target <= 0.6 on two cores); right after memory was freed %.2f\n",
+        median(djpeg_ms), median(djpeg_cpu), median(our_ms) / median(djpeg_ms),
+        median(warm_ms) / median(djpeg_ms));
+    // Decoding as djpeg does plus taking the pictures' memory, shared evenly by the cores, is the
+    // least this load can take here; where fresh memory is slow the ratio target lies below it.
+    const double cores = std::max(1, QThread::idealThreadCount());
+    std::printf("  least ratio on %.0f cores at djpeg's decoding and this fresh-memory cost: %.2f\n", cores,
+                (median(djpeg_cpu) + median(touch_ms)) / cores / median(djpeg_ms));
+  } else
     std::printf("  djpeg not installed (package libjpeg-turbo-progs): no time ratio\n");
 }
 
@@ -267,6 +350,8 @@ void jpegs_against_djpeg(const QTemporaryDir& dir) {
 int main(int argc, char** argv) {
   if (argc == 3 && QByteArray(argv[1]) == "--open-set")
     return open_set(argc, argv, QString::fromLocal8Bit(argv[2]));
+  if (argc == 2 && QByteArray(argv[1]) == "--touch-memory")
+    return touch_memory(jpeg_count, jpeg_width, jpeg_height);
   QCoreApplication app(argc, argv);
   QProcess xvfb;
   if (!start_x_server(xvfb)) {
@@ -281,6 +366,11 @@ int main(int argc, char** argv) {
   }
   if (only != "fits") {
     QTemporaryDir dir;
+    // BENCH_KEEP=1 leaves the files in place, for looking at one load under a profiler.
+    if (qEnvironmentVariableIsSet("BENCH_KEEP")) {
+      dir.setAutoRemove(false);
+      std::printf("files kept in %s\n", qPrintable(dir.path()));
+    }
     jpegs_against_djpeg(dir);
   }
   xvfb.terminate();
