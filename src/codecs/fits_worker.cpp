@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <new>
 
 #include "codecs/fits_worker_reply.h"
+#include "codecs/load_stop.h"
 #include "codecs/sanitizer_reports.h"
 #include "imaging/huge_pages.h"
 #include "imaging/picture_limits.h"
@@ -76,13 +78,47 @@ QString failure(const QProcess& process, const FitsDecoder& decoder) {
   return QString("its decoder crashed (signal %1)").arg(process.exitCode());
 }
 
+// How long one wait for the decoder lasts before it looks whether the load was given up.
+constexpr qint64 wait_slice_ms = 100;
+
+// Stops the decoder of a load that was given up; its file is dropped with the load.
+void stop_if_given_up(QProcess& process) {
+  if (!load_stopped()) return;
+  process.kill();
+  process.waitForFinished(-1);
+  throw PictureError("loading was given up");
+}
+
+int slice(const QDeadlineTimer& deadline) {
+  return int(std::min(wait_slice_ms, std::max<qint64>(0, deadline.remainingTime())));
+}
+
+// Waits until `process` has output to read: false when it ends first or the deadline passes.
+bool wait_for_output(QProcess& process, const QDeadlineTimer& deadline) {
+  for (;;) {
+    stop_if_given_up(process);
+    if (process.waitForReadyRead(slice(deadline)) || process.bytesAvailable() > 0) return true;
+    if (process.state() == QProcess::NotRunning || deadline.hasExpired()) return false;
+  }
+}
+
+// Waits until `process` has ended: false when the deadline passes first.
+bool wait_for_end(QProcess& process, const QDeadlineTimer& deadline) {
+  while (process.state() != QProcess::NotRunning) {
+    stop_if_given_up(process);
+    // waitForFinished answers false for a process that has already ended.
+    if (!process.waitForFinished(slice(deadline)) && deadline.hasExpired())
+      return process.state() == QProcess::NotRunning;
+  }
+  return true;
+}
+
 // Reads `want` bytes of `process`'s output into `reply` from `got` on, as they come; false when
 // the output ends first or the deadline passes.
 bool read_into(QProcess& process, QByteArray& reply, qint64& got, qint64 want,
                const QDeadlineTimer& deadline) {
   while (got < want) {
-    if (process.bytesAvailable() == 0 && !process.waitForReadyRead(int(deadline.remainingTime())))
-      return false;
+    if (process.bytesAvailable() == 0 && !wait_for_output(process, deadline)) return false;
     const qint64 read = process.read(reply.data() + got, want - got);
     if (read < 0) return false;
     got += read;
@@ -137,8 +173,7 @@ std::unique_ptr<PictureData> decode_fits_in_worker(const QByteArray& bytes) {
   process.write(bytes);
   process.closeWriteChannel();
   const QByteArray reply = read_reply(process, deadline);
-  // waitForFinished answers false for a process that has already ended.
-  if (process.state() != QProcess::NotRunning && !process.waitForFinished(int(deadline.remainingTime()))) {
+  if (!wait_for_end(process, deadline)) {
     process.kill();
     process.waitForFinished(-1);
     unreadable(QString("its decoder did not finish within %1 s").arg(decoder.timeout_ms / 1000.0));

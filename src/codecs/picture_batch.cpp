@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include "codecs/load_stop.h"
 #include "codecs/picture_codec.h"
 
 namespace tovra {
@@ -19,6 +20,7 @@ PictureBatch::~PictureBatch() {
 
 void PictureBatch::decode(int i) {
   Result result;
+  const LoadStopScope scope(&stopped_);
   if (!stopped_) {
     try {
       result.picture = load_picture(paths_.at(i));

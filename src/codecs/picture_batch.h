@@ -20,7 +20,8 @@ class PictureBatch {
  public:
   // Starts reading the files, in their order, on as many threads as there are cores.
   explicit PictureBatch(QStringList paths);
-  // Files not yet started are never read; those under way are waited for and dropped.
+  // Files not yet started are never read; those under way are given up (a FITS decoder process
+  // is stopped), waited for and dropped.
   ~PictureBatch();
   PictureBatch(const PictureBatch&) = delete;
   PictureBatch& operator=(const PictureBatch&) = delete;

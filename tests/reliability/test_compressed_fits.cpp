@@ -5,12 +5,14 @@
 
 #include <fitsio.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <vector>
 
 #include "codecs/fits_worker.h"
+#include "codecs/picture_batch.h"
 #include "codecs/picture_codec.h"
 #include "imaging/picture.h"
 
@@ -104,6 +106,7 @@ class CompressedFitsTest : public QObject {
   void damaged_images_are_refused();
   void failing_decoder_refuses_the_file_data();
   void failing_decoder_refuses_the_file();
+  void given_up_load_stops_its_decoder();
   void cleanup() { tovra::set_fits_decoder({}); }
 };
 
@@ -232,6 +235,24 @@ void CompressedFitsTest::failing_decoder_refuses_the_file() {
   // The next file finds the decoder sound again.
   tovra::set_fits_decoder({});
   QCOMPARE(tovra::load_picture(path).width(), width);
+}
+
+// A load given up (Cancel, or an earlier file failing) while a decoder hangs stops that decoder
+// instead of waiting out its time limit, so the window is not held for up to a minute; a load of
+// the same file afterwards works.
+void CompressedFitsTest::given_up_load_stops_its_decoder() {
+  const QString path = write_compressed(dir.filePath("hanging.fits"), 16, "[compress R]", false);
+  tovra::set_fits_decoder({"/bin/sh", {"-c", "exec sleep 60"}, 60000, 10});
+  QElapsedTimer clock;
+  clock.start();
+  {
+    tovra::PictureBatch batch({path});
+    QVERIFY(!batch.wait(0, 300));  // the decoder hangs
+  }
+  QVERIFY2(clock.elapsed() < 20000, qPrintable(QString("given up after %1 ms").arg(clock.elapsed())));
+  tovra::set_fits_decoder({});
+  tovra::PictureBatch again({path});
+  QCOMPARE(again.take(0).width(), width);
 }
 
 QTEST_GUILESS_MAIN(CompressedFitsTest)
