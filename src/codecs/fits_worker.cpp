@@ -89,7 +89,9 @@ void stop_if_given_up(QProcess& process) {
   throw PictureError("loading was given up");
 }
 
+// The next wait: a slice, or what is left of the deadline when that is less.
 int slice(const QDeadlineTimer& deadline) {
+  if (deadline.isForever()) return int(wait_slice_ms);
   return int(std::min(wait_slice_ms, std::max<qint64>(0, deadline.remainingTime())));
 }
 
