@@ -116,6 +116,12 @@ double worst_error(const Similarity& found, const Similarity& truth, const std::
   return worst;
 }
 
+Variation through(const Similarity& truth) {
+  Variation v;
+  v.truth = truth;
+  return v;
+}
+
 Similarity turned(double degrees, QPointF drift = {31.7, -12.4}, double scale = 1) {
   return Similarity::about(frame_centre, frame_centre + drift, degrees, scale);
 }
@@ -141,45 +147,52 @@ void PatternMatchTest::star_lists_data() {
   QTest::addColumn<double>("tolerance");  // how far from the truth any common star may be placed
   const auto row = [](const char* name, Variation v, Outcome outcome = Outcome::matched,
                       double tolerance = 0.05) { QTest::newRow(name) << v << outcome << tolerance; };
-  row("small drift", {Similarity::shift({7.3, -3.6})});
-  row("drift of half the frame", {Similarity::shift({-3000.4, 1900.7})});
-  row("turned 0.15 degrees", {turned(0.15)});
-  row("turned 1 degree", {turned(1)});
-  row("turned 3 degrees", {turned(-3)});
-  row("turned 90 degrees", {turned(90)});
-  row("turned 179.5 degrees", {turned(179.5)});
-  row("meridian flip: turned 180 degrees", {turned(180, {-4.2, 8.9})});
-  row("turned 250 degrees", {turned(250)});
-  row("scale 1.01", {turned(2, {100.2, 50.6}, 1.01)});
-  row("scale 0.98", {turned(-30, {-60.9, 20.3}, 0.98)});
-  Variation missing{turned(0.5)};
+  row("small drift", through(Similarity::shift({7.3, -3.6})));
+  row("drift of half the frame", through(Similarity::shift({-3000.4, 1900.7})));
+  row("drift leaving a sixth of the frame in common", through(Similarity::shift({4500.4, -1500.7})));
+  row("turned 0.15 degrees", through(turned(0.15)));
+  row("turned 1 degree", through(turned(1)));
+  row("turned 3 degrees", through(turned(-3)));
+  row("turned 90 degrees", through(turned(90)));
+  row("turned 179.5 degrees", through(turned(179.5)));
+  row("meridian flip: turned 180 degrees", through(turned(180, {-4.2, 8.9})));
+  row("turned 250 degrees", through(turned(250)));
+  row("scale 1.01", through(turned(2, {100.2, 50.6}, 1.01)));
+  row("scale 0.98", through(turned(-30, {-60.9, 20.3}, 0.98)));
+  row("scale 0.95, at the edge of the tolerance", through(turned(10, {5.2, 5.9}, 0.95)));
+  Variation missing = through(turned(0.5));
   missing.missing_share = 0.1;
   missing.brightness_spread = 0.5;
   row("a tenth of the stars missing, brightness order shuffled", missing);
-  Variation hot{turned(1.5)};
+  Variation hot = through(turned(1.5));
   hot.hot_pixels = 20;
   row("hot pixels brighter than any star", hot);
-  Variation mover{turned(-0.7)};
+  Variation mover = through(turned(-0.7));
   mover.mover = {24.6, -13.2};
   row("the brightest star moved", mover);
-  Variation all{turned(180.3, {210.5, -95.2}, 1.005)};
+  Variation all = through(turned(180.3, {210.5, -95.2}, 1.005));
   all.missing_share = 0.15;
   all.brightness_spread = 0.5;
   all.hot_pixels = 20;
   all.mover = {1.1, -0.6};  // near enough to be paired, and set aside by the fit
   row("all of it together", all);
   // Fewer pairs place the far stars less precisely.
-  Variation few{turned(1.2)};
+  Variation few = through(turned(1.2));
   few.kept = 12;
   few.brightness_spread = 0;
   row("only the twelve brightest stars", few, Outcome::matched, 0.3);
-  Variation other_field{turned(1)};
+  Variation five = through(Similarity::shift({5.5, -3.2}));
+  five.kept = 5;
+  five.brightness_spread = 0;
+  row("only the five brightest stars", five, Outcome::matched, 0.3);
+  row("scale 1.08, beyond the tolerance", through(turned(10, {5.2, 5.9}, 1.08)), Outcome::no_match);
+  Variation other_field = through(turned(1));
   other_field.other_sky = 99;
   row("another field", other_field, Outcome::no_match);
-  Variation twice{Similarity::shift({20.5, 10.2})};
+  Variation twice = through(Similarity::shift({20.5, 10.2}));
   twice.half_through = turned(45);
   row("half the stars fit one transform, half another", twice, Outcome::no_match);
-  Variation four{Similarity::shift({5, 5})};
+  Variation four = through(Similarity::shift({5, 5}));
   four.kept = 4;
   row("four stars", four, Outcome::too_few_stars);
 }
@@ -228,7 +241,7 @@ void PatternMatchTest::rendered_frames() {
 }
 
 void PatternMatchTest::time_per_match() {
-  Variation v{turned(179.2, {150.4, -80.3}, 1.01)};
+  Variation v = through(turned(179.2, {150.4, -80.3}, 1.01));
   v.missing_share = 0.1;
   v.hot_pixels = 10;
   const Lists lists = make_lists(v);

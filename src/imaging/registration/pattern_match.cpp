@@ -14,12 +14,16 @@ namespace {
 // those of m, which keeps the fitting short.
 using Point = std::complex<double>;
 
-// What a transform needs to be believed: lists of this many stars at least; this many agreeing
-// pairs and this share of the shorter list; and twice the pairs of any other transform.
-constexpr int least_stars = 5;
-constexpr int least_pairs = 6;
-constexpr double least_share = 0.15;
+// What a transform needs to be believed: this many agreeing pairs (and so lists of this many stars
+// at least) and this share of the shorter list; and twice the pairs of any other transform.  Chance
+// agreements of a similarity rarely go beyond the three stars of a triangle, so a share lower than
+// a shift alone needs lets images that overlap by only a tenth of their area match.
+constexpr int least_pairs = 5;
+constexpr double least_share = 0.1;
 constexpr int margin_factor = 2;
+// How far beyond the scale tolerance a refined transform may go: a scale at the tolerance's edge
+// is measured slightly on either side of it.
+constexpr double scale_slack = 0.002;
 // Triangles are made of every three of this many of the brightest stars of each list, which
 // leaves room for stars missing from one list and for brightness orders that differ.
 constexpr int triangle_stars = 30;
@@ -47,6 +51,16 @@ struct Transform {
 
 Point point_of(const Star& s) {
   return {s.centre.x(), s.centre.y()};
+}
+
+// The plain forms of |a - b| and a / b, several times quicker than std::abs (which guards against
+// overflow through hypot) and the complex division (which guards against infinities); star
+// coordinates need neither guard.
+double distance(Point a, Point b) {
+  return std::sqrt(std::norm(a - b));
+}
+Point quotient(Point a, Point b) {
+  return a * std::conj(b) / std::norm(b);
 }
 
 // The similarity that carries the `from` points of `pairs` onto their `to` points with the least
@@ -149,20 +163,25 @@ std::vector<Triangle> triangles(const std::vector<Point>& points, int count, dou
                                 double ambiguity) {
   static constexpr std::array<std::array<int, 3>, 6> namings{
       {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
-  std::vector<Triangle> found;
   const int n = std::min(count, int(points.size()));
+  std::vector<double> distances(size_t(n) * n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) distances[size_t(i) * n + j] = distance(points[i], points[j]);
+  const auto apart = [&](int i, int j) { return distances[size_t(i) * n + j]; };
+  std::vector<Triangle> found;
+  found.reserve(size_t(n) * (n - 1) * (n - 2) / 6 * (ambiguity > 0 ? 2 : 1));
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j)
       for (int k = j + 1; k < n; ++k) {
         const std::array<int, 3> star{i, j, k};
         const std::array<Point, 3> p{points[i], points[j], points[k]};
         // The side opposite each corner.
-        const std::array<double, 3> side{std::abs(p[1] - p[2]), std::abs(p[0] - p[2]), std::abs(p[0] - p[1])};
+        const std::array<double, 3> side{apart(j, k), apart(i, k), apart(i, j)};
         if (std::max({side[0], side[1], side[2]}) < least_side) continue;
         // A naming lists the corners opposite the longest, middle and shortest sides.
         const auto add = [&](int longest, int middle, int shortest) {
           found.push_back({{star[middle], star[shortest], star[longest]},
-                           (p[longest] - p[middle]) / (p[shortest] - p[middle]),
+                           quotient(p[longest] - p[middle], p[shortest] - p[middle]),
                            side[longest]});
         };
         if (ambiguity == 0) {
@@ -225,7 +244,7 @@ class Matcher {
         continue;
       ++refinements;
       const Refined r = refine(s.transform);
-      if (std::abs(std::abs(r.transform.m) - 1) > options_.scale_tolerance) continue;
+      if (std::abs(std::abs(r.transform.m) - 1) > options_.scale_tolerance + scale_slack) continue;
       if (std::any_of(found.begin(), found.end(),
                       [&](const Refined& f) { return same(f.transform, r.transform); }))
         continue;
@@ -276,7 +295,7 @@ class Matcher {
       auto o = std::lower_bound(to.begin(), to.end(), r.shape.real() - shape_tolerance,
                                 [](const Triangle& t, double x) { return t.shape.real() < x; });
       for (; o != to.end() && o->shape.real() <= r.shape.real() + shape_tolerance; ++o) {
-        if (std::abs(o->shape - r.shape) > shape_tolerance || o->longest < least_scale ||
+        if (std::norm(o->shape - r.shape) > shape_tolerance * shape_tolerance || o->longest < least_scale ||
             o->longest > most_scale)
           continue;
         for (int c = 0; c < 3; ++c) starts[c] = reference_[r.corners[c]], ends[c] = other_[o->corners[c]];
@@ -296,7 +315,7 @@ class Matcher {
 
   bool explains(const Transform& transform, const Suggestion& s) const {
     for (int c = 0; c < 3; ++c)
-      if (std::abs(transform(reference_[s.reference[c]]) - other_[s.other[c]]) > options_.pair_tolerance)
+      if (distance(transform(reference_[s.reference[c]]), other_[s.other[c]]) > options_.pair_tolerance)
         return false;
     return true;
   }
@@ -304,7 +323,7 @@ class Matcher {
   // Whether two transforms place the reference stars' area within the pair tolerance of each other.
   bool same(const Transform& a, const Transform& b) const {
     return std::all_of(corners_.begin(), corners_.end(),
-                       [&](Point p) { return std::abs(a(p) - b(p)) <= options_.pair_tolerance; });
+                       [&](Point p) { return distance(a(p), b(p)) <= options_.pair_tolerance; });
   }
 
   // Each reference star with the nearest other star within the tolerance of its place under the
@@ -335,7 +354,7 @@ class Matcher {
       previous = pairs;
       transform = fit(reference_, other_, pairs);
       const auto residual = [&](std::pair<int, int> p) {
-        return std::abs(transform(reference_[p.first]) - other_[p.second]);
+        return distance(transform(reference_[p.first]), other_[p.second]);
       };
       const auto rms_of = [&](const std::vector<std::pair<int, int>>& of) {
         double sum = 0;
@@ -365,7 +384,7 @@ class Matcher {
 
 PatternMatch match_star_patterns(const std::vector<Star>& reference, const std::vector<Star>& other,
                                  const PatternMatchOptions& options) {
-  if (int(reference.size()) < least_stars || int(other.size()) < least_stars) {
+  if (int(reference.size()) < least_pairs || int(other.size()) < least_pairs) {
     PatternMatch result;
     result.outcome = PatternMatch::Outcome::too_few_stars;
     return result;
