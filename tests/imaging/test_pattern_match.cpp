@@ -86,7 +86,6 @@ Lists make_lists(const Variation& v, unsigned seed = 1) {
   for (int i = 0; i < int(sky.size()); ++i)
     if (frame.contains(sky[i].at) && (mover < 0 || sky[i].flux > sky[mover].flux)) mover = i;
   Lists lists;
-  std::vector<QPointF> in_other;
   for (int i = 0; i < int(sky.size()); ++i) {
     const bool in_reference = frame.contains(sky[i].at);
     if (in_reference) lists.reference.push_back({noisy(sky[i].at), sky[i].flux});

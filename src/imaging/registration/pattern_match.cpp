@@ -15,9 +15,9 @@ namespace {
 using Point = std::complex<double>;
 
 // What a transform needs to be believed: this many agreeing pairs (and so lists of this many stars
-// at least) and this share of the shorter list; and twice the pairs of any other transform.  Chance
-// agreements of a similarity rarely go beyond the three stars of a triangle, so a share lower than
-// a shift alone needs lets images that overlap by only a tenth of their area match.
+// at least) and this share of the shorter list; and twice the pairs of any other transform.  A
+// transform suggested by chance rarely brings more than the three stars of its triangle together,
+// so a tenth of the list is share enough, and images that overlap by a sixth of their area match.
 constexpr int least_pairs = 5;
 constexpr double least_share = 0.1;
 constexpr int margin_factor = 2;
