@@ -36,6 +36,9 @@ struct CaptureState {
   // "Snap to star": a point taken is moved onto the star nearest the click, through `snap`.
   bool snap_to_star = true;
   SnapFunction snap = tovra::snap_to_star;
+  // "Sub-pixel registration": images placed by Find the other points are resampled to their
+  // sub-pixel place; off, their shifts are rounded to whole pixels and cut as clicks are.
+  bool subpixel_registration = true;
 };
 
 struct CropState {

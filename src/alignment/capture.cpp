@@ -97,6 +97,8 @@ void Ttovra_form::accept_frame(int x, int y) {
   target->offset_top = point.offset_top;
   target->offset_left = point.offset_left;
   target->point_in_cut.reset();  // the point now describes the picture as it is
+  target->resampled_from.reset();
+  target->registration.reset();  // a click places the image by its whole pixel
   Image_canvas->setCursor(Qt::ArrowCursor);
   capture.awaiting_point = false;
   // The chain holds the records that received their points, in the order they were taken.
@@ -152,6 +154,15 @@ void Ttovra_form::Image_canvasMouseDown(Qt::MouseButton button, QPoint position)
 
 void Ttovra_form::snap_to_star_itemClick() {
   capture.snap_to_star = snap_to_star_item->isChecked();
+}
+
+void Ttovra_form::subpixel_registration_itemClick() {
+  capture.subpixel_registration = subpixel_registration_item->isChecked();
+}
+
+void Ttovra_form::set_subpixel_registration(bool on) {
+  capture.subpixel_registration = on;
+  subpixel_registration_item->setChecked(on);
 }
 
 void Ttovra_form::set_snap_to_star(bool on) {

@@ -53,7 +53,9 @@ void collect_waiting(const Ttovra_form& form, std::vector<t_picture*>& waiting,
     t_picture* record = form.record_at(i);
     if (record && !record->aligned && record->picture) {
       waiting.push_back(record);
-      searches.push_back({*record->picture, std::nullopt});
+      StarSearch search;
+      search.picture = *record->picture;
+      searches.push_back(std::move(search));
     }
   }
 }
@@ -70,7 +72,8 @@ QStringList store_found(Ttovra_form& form, const std::vector<t_picture*>& waitin
     if (!form.in_set(record) || record->aligned) continue;
     const tovra::Picture& picture = *record->picture;
     if (!searches[i].found || picture.key() != searches[i].picture.key()) {
-      left << record->name;
+      const QString& why = searches[i].failure;
+      left << (why.isEmpty() ? record->name : QString("%1 (%2)").arg(record->name, why));
       continue;
     }
     // As a click on the found pixel stores it with the picture fitted to the canvas.
@@ -83,6 +86,8 @@ QStringList store_found(Ttovra_form& form, const std::vector<t_picture*>& waitin
     record->offset_top = point.offset_top;
     record->offset_left = point.offset_left;
     record->point_in_cut.reset();  // the point now describes the picture as it is, as after a click
+    record->resampled_from.reset();
+    record->registration = searches[i].registration;
     form.set.append_aligned(record);
   }
   return left;

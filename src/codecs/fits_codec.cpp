@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -273,6 +274,84 @@ std::unique_ptr<PictureData> decode_fits_in_process(const QByteArray& bytes) {
 
 namespace {
 
+// The value of `key`, or nullopt when the header has none.
+std::optional<double> read_double(fitsfile* file, const char* key) {
+  int status = 0;
+  double value = 0;
+  fits_read_key(file, TDOUBLE, key, &value, nullptr, &status);
+  if (status) return std::nullopt;
+  return value;
+}
+
+void write_double(fitsfile* file, const char* key, double value, const char* comment) {
+  int status = 0;
+  fits_update_key_dbl(file, key, value, -15, comment, &status);
+  FitsFile::check(status);
+}
+
+// Data resampled into another image's grid: the world coordinates keep every pixel on its place of
+// the sky.  With the original's pixel P = A p + t of each pixel p of the data, the reference pixel
+// becomes A^-1 (CRPIX - t) and the linear matrix (CD, or PC beside CDELT) is multiplied by A.  A
+// rotation given as CROTA2 is written as PC.  Distortion terms (SIP) cannot follow a turn and are
+// left as they are, noted in the history.
+void carry_wcs_through_resampling(fitsfile* file, const FitsHeader& header) {
+  const FitsHeader::Placement& p = *header.resampled;
+  const double ox = double(header.origin_x), oy = double(header.origin_y);
+  const double t[2] = {p.m11 * ox + p.m12 * oy + p.dx, p.m21 * ox + p.m22 * oy + p.dy};
+  const double a[2][2] = {{p.m11, p.m12}, {p.m21, p.m22}};
+  const double det = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+  const auto crpix1 = read_double(file, "CRPIX1"), crpix2 = read_double(file, "CRPIX2");
+  if (crpix1 && crpix2 && det != 0) {
+    const double u = *crpix1 - t[0], v = *crpix2 - t[1];
+    write_double(file, "CRPIX1", (a[1][1] * u - a[0][1] * v) / det, "&");
+    write_double(file, "CRPIX2", (-a[1][0] * u + a[0][0] * v) / det, "&");
+  }
+  // The linear matrix M (CD or PC) becomes M A.
+  const auto times_a = [&](const char* prefix, const double m[2][2]) {
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) {
+        const QByteArray key = QByteArray(prefix) + QByteArray::number(i + 1) + "_" + QByteArray::number(j + 1);
+        write_double(file, key.constData(), m[i][0] * a[0][j] + m[i][1] * a[1][j], "&");
+      }
+  };
+  const auto cd11 = read_double(file, "CD1_1"), cd12 = read_double(file, "CD1_2");
+  const auto cd21 = read_double(file, "CD2_1"), cd22 = read_double(file, "CD2_2");
+  if (cd11 || cd12 || cd21 || cd22) {
+    const double m[2][2] = {{cd11.value_or(0), cd12.value_or(0)}, {cd21.value_or(0), cd22.value_or(0)}};
+    times_a("CD", m);
+  } else if (read_double(file, "CDELT1") && read_double(file, "CDELT2")) {
+    const auto pc11 = read_double(file, "PC1_1"), pc12 = read_double(file, "PC1_2");
+    const auto pc21 = read_double(file, "PC2_1"), pc22 = read_double(file, "PC2_2");
+    double m[2][2] = {{pc11.value_or(1), pc12.value_or(0)}, {pc21.value_or(0), pc22.value_or(1)}};
+    if (!(pc11 || pc12 || pc21 || pc22)) {
+      if (const auto crota = read_double(file, "CROTA2")) {
+        const double r = *crota * M_PI / 180;
+        const double ratio = *read_double(file, "CDELT2") / *read_double(file, "CDELT1");
+        m[0][0] = std::cos(r);
+        m[0][1] = -std::sin(r) * ratio;
+        m[1][0] = std::sin(r) / ratio;
+        m[1][1] = std::cos(r);
+        int status = 0;
+        fits_delete_key(file, "CROTA2", &status);
+        FitsFile::check(status);
+      }
+    }
+    times_a("PC", m);
+  }
+  int status = 0;
+  const QString history = QString("Registered by Tovra Comparator: original pixel = (%1 x + %2 y + %3, %4 x + %5 y + %6)")
+                              .arg(p.m11, 0, 'f', 6)
+                              .arg(p.m12, 0, 'f', 6)
+                              .arg(t[0], 0, 'f', 4)
+                              .arg(p.m21, 0, 'f', 6)
+                              .arg(p.m22, 0, 'f', 6)
+                              .arg(t[1], 0, 'f', 4);
+  fits_write_history(file, history.toLatin1().constData(), &status);
+  if (read_double(file, "A_ORDER"))
+    fits_write_history(file, "Distortion terms (SIP) describe the original pixels, not these", &status);
+  FitsFile::check(status);
+}
+
 void write_cards(fitsfile* file, const PictureData& data) {
   int status = 0;
   for (const QString& card : data.fits.cards) {
@@ -280,6 +359,10 @@ void write_cards(fitsfile* file, const PictureData& data) {
     FitsFile::check(status);
   }
   if (!data.fits.cut) return;
+  if (data.fits.resampled) {
+    carry_wcs_through_resampling(file, data.fits);
+    return;
+  }
   // A world coordinate system's reference pixel stays on the same place of the sky.
   const double shift[2] = {double(data.fits.origin_x), double(data.fits.origin_y)};
   const char* keys[2] = {"CRPIX1", "CRPIX2"};

@@ -2,9 +2,14 @@
 // "main" holds the count, the crop extents and the image directory; one section "pic_N" per
 // record, in load order, holds its name, its mark and, when marked, its point and offsets, and
 // the place of a moving object marked in it (object_x, object_y), which older readers pass by.
+// An image placed by Find the other points also keeps its registration: the point's sub-pixel
+// place in the picture (fx, fy) with the turn and scale from the reference (angle, scale);
+// readers that pass these by still cut the set at the whole pixels x and y.
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <cmath>
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -77,6 +82,34 @@ bool directory_exists(const QString& dir) {
 // A stored directory written without its trailing '/' still joins with the names.
 QString with_separator(const QString& dir) {
   return dir.endsWith('/') ? dir : dir + '/';
+}
+
+std::optional<double> number_value(const tovra::IniFile& ini, const QString& section, const char* key) {
+  bool ok = false;
+  const double value = QLocale::c().toDouble(ini.read_string(section, key, {}).trimmed(), &ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// The registration of a section.  Keys that are missing, not numbers, or that no longer agree
+// with the whole-pixel point (a file edited since) leave the record placed at its whole pixel.
+std::optional<Registration> read_registration(const tovra::IniFile& ini, const QString& section,
+                                              const t_picture& record) {
+  const auto fx = number_value(ini, section, "fx"), fy = number_value(ini, section, "fy");
+  if (!fx || !fy) return std::nullopt;
+  const double degrees = number_value(ini, section, "angle").value_or(0);
+  const double scale = number_value(ini, section, "scale").value_or(1);
+  if (!(scale > 0.5 && scale < 2)) return std::nullopt;
+  const qint64 px = qint64(record.x) - record.offset_left, py = qint64(record.y) - record.offset_top;
+  if (std::floor(*fx) != double(px) || std::floor(*fy) != double(py)) return std::nullopt;
+  return Registration{{*fx, *fy}, std::remainder(degrees, 360.0), scale};
+}
+
+void write_registration(tovra::IniFile& ini, const QString& section, const Registration& r) {
+  ini.write_string(section, "fx", QString::number(r.point.x(), 'f', 4));
+  ini.write_string(section, "fy", QString::number(r.point.y(), 'f', 4));
+  ini.write_string(section, "angle", QString::number(r.degrees, 'f', 6));
+  ini.write_string(section, "scale", QString::number(r.scale, 'f', 7));
 }
 
 }  // namespace
@@ -166,6 +199,7 @@ bool Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
       record->y = ini.read_integer(section, "y", default_y);
       record->offset_top = ini.read_integer(section, "top", 0);
       record->offset_left = ini.read_integer(section, "left", 0);
+      record->registration = read_registration(ini, section, *record);
       read_object_mark(ini, section, *record);  // before the cut, in the pixels of the file's picture
       set.append_aligned(record);
       align_image(record);
@@ -209,6 +243,7 @@ void Ttovra_form::write_buttonClick() {
       ini.write_integer(section, "y", record->y);
       ini.write_integer(section, "left", record->offset_left);
       ini.write_integer(section, "top", record->offset_top);
+      if (record->registration) write_registration(ini, section, *record->registration);
     }
     write_object_mark(ini, section, *record);
   }

@@ -149,4 +149,13 @@ void Picture::cut_data(const CutArea& area) {
   if (!shares) owner_.reset();
 }
 
+void Picture::replace_data(std::shared_ptr<const PictureData> data) {
+  if (!data_) throw PictureError("the picture holds no data to replace");
+  stretch_ = std::make_shared<std::optional<Stretch>>();
+  data_ = std::move(data);
+  data_key_ = source_key_ = new_data_key();
+  original_.clear();
+  owner_.reset();
+}
+
 }  // namespace tovra

@@ -77,6 +77,10 @@ class Picture {
   // limits.
   void cut_data(const CutArea& area);
   void cut_data(const QRect& area) { cut_data(CutArea{area.x(), area.y(), area.width(), area.height()}); }
+  // Replaces the linear data by `data` made from it (resampled into another grid), as cut_data
+  // does: the kind stays, the stretch is computed anew when first shown, the original bytes are
+  // forgotten.
+  void replace_data(std::shared_ptr<const PictureData> data);
 
   // The stretch the data is shown through (stored values): the automatic one computed from the
   // data, or the one given to shown_through.  Only for a picture of linear data.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace tovra {
 
@@ -28,6 +29,14 @@ struct FitsHeader {
   qint64 origin_x = 0;  // original FITS column of the data's left column, less one
   qint64 origin_y = 0;  // original FITS row of the data's bottom row, less one
   bool cut = false;
+  // Set once the data was resampled into another picture's grid (turned, scaled or moved by part
+  // of a pixel): the original image's FITS pixel of each FITS pixel (x, y) of the data before the
+  // origin above is added, original = (m11 x + m12 y + dx, m21 x + m22 y + dy), pixels counted
+  // from 1, rows from the bottom.
+  struct Placement {
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+  };
+  std::optional<Placement> resampled;
 };
 
 struct PictureData {

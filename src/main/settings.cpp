@@ -104,6 +104,7 @@ void Ttovra_form::load_settings() {
       QString::number(settings_file.read_integer("controls", "interval_edit", interval_default)));
   set_cursor_mode(settings_file.read_integer("controls", "align_type", 1));
   set_snap_to_star(settings_file.read_bool("controls", "snap_to_star", true));
+  set_subpixel_registration(settings_file.read_bool("controls", "subpixel_registration", true));
   parse_interval();
   read_recent_files(settings_file);
 
@@ -131,6 +132,7 @@ void Ttovra_form::save_settings() {
   settings_file.write_integer("controls", "interval_edit", tovra::ini_integer(interval_edit->text(), 1000));
   settings_file.write_integer("controls", "align_type", frame.cursor_mode == 2 ? 2 : 1);
   settings_file.write_bool("controls", "snap_to_star", capture.snap_to_star);
+  settings_file.write_bool("controls", "subpixel_registration", capture.subpixel_registration);
   // Written afresh, so that files that left the list leave the file too.
   settings_file.erase_section("recent");
   for (int i = 0; i < places.recent_files.size(); ++i)

@@ -195,6 +195,9 @@ void Ttovra_form::create_menus() {
   snap_to_star_item = align_menu->addAction("Snap to star");
   snap_to_star_item->setCheckable(true);
   snap_to_star_item->setChecked(capture.snap_to_star);
+  subpixel_registration_item = align_menu->addAction("Sub-pixel registration");
+  subpixel_registration_item->setCheckable(true);
+  subpixel_registration_item->setChecked(capture.subpixel_registration);
 
   create_review_items();
 
@@ -271,6 +274,7 @@ void Ttovra_form::connect_handlers() {
   on(this, align_images_button, &QToolButton::clicked, &F::align_buttonClick);
   on(this, align_images_item, &QAction::triggered, &F::align_buttonClick);
   on(this, snap_to_star_item, &QAction::triggered, &F::snap_to_star_itemClick);
+  on(this, subpixel_registration_item, &QAction::triggered, &F::subpixel_registration_itemClick);
 
   on(this, about_item, &QAction::triggered, &F::about_itemClick);
   on(this, contents_item, &QAction::triggered, &F::contents_itemClick);

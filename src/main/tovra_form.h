@@ -107,6 +107,7 @@ class Ttovra_form : public QMainWindow {
   QAction* accept_frame_item = nullptr;
   QAction* align_images_item = nullptr;
   QAction* snap_to_star_item = nullptr;
+  QAction* subpixel_registration_item = nullptr;  // Align, Sub-pixel registration (checked)
   // Items of the set's review: the stretch, the difference view, the times, object marks and the
   // animated export.
   QAction* stretch_item = nullptr;           // View, Stretch... (Ctrl+H)
@@ -235,6 +236,8 @@ class Ttovra_form : public QMainWindow {
   void start_frame_editing();
   void snap_to_star_itemClick();
   void set_snap_to_star(bool on);  // the setting and its menu item's check mark
+  void subpixel_registration_itemClick();
+  void set_subpixel_registration(bool on);  // the setting and its menu item's check mark
   bool left_drag_pans() const;     // a left drag moves the view where a left click means nothing
   void end_capture_run();          // the run's end: frame removed, list enabled, default cursor
   void follow_lost_target();       // the awaited record left the set: go on as a right click does

@@ -43,11 +43,13 @@ std::optional<double> number_value(const tovra::IniFile& ini, const QString& sec
 
 std::optional<QPointF> shown_mark(const t_picture& record) {
   if (!record.object_mark) return std::nullopt;
+  // A resampled picture: the mark is carried back through the registration.
+  if (record.resampled_from) return record.resampled_from->inverted().map(*record.object_mark);
   return *record.object_mark - cut_shift(record);
 }
 
 void set_shown_mark(t_picture& record, QPointF shown, const QDateTime& time) {
-  record.object_mark = shown + cut_shift(record);
+  record.object_mark = record.resampled_from ? record.resampled_from->map(shown) : shown + cut_shift(record);
   record.object_time = time;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "alignment/registration_geometry.h"
 #include "codecs/exposure_time.h"
 #include "imaging/picture.h"
 
@@ -36,6 +37,13 @@ class t_picture {
   // the same pixel in every cut of one Align.  None while the picture is uncut, and again once a
   // point is taken on the cut.
   std::optional<QPoint> point_in_cut;
+  // Where Find the other points placed the image against the reference, in the picture as loaded
+  // (x and y hold the pixel of its point); none for a point taken by a click.
+  std::optional<Registration> registration;
+  // Once the picture was resampled by Align images: the map from the continuous pixels of the
+  // picture as it is to those of the picture as loaded.  None for whole-pixel cuts, whose place
+  // point_in_cut tells.
+  std::optional<tovra::Similarity> resampled_from;
   // When the image was exposed, read from its file as it joined the set; none when the file does
   // not say.
   std::optional<tovra::ExposureTime> time;

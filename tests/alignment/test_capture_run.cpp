@@ -230,9 +230,10 @@ void CaptureRunTest::worked_example_cut_pixel_for_pixel() {
           QFAIL(qPrintable(QString("%1 pixel %2,%3").arg(c.record->name).arg(i).arg(j)));
     QCOMPARE(point_of(c.record), QPoint(186, 135) + c.at);  // the points describe the uncut pictures
   }
-  // The canvas shows the last cut, whichever entry is current.
-  QCOMPARE(form.Image_canvas->picture(), form.record_at(1)->picture->raster());
+  // The canvas shows the cut of the entry the list selects, so that stepping goes on from it.
+  QCOMPARE(form.Image_canvas->picture(), form.record_at(0)->picture->raster());
   QCOMPARE(form.set.current_index, 0);
+  QVERIFY(form.image_list_box->item(0)->isSelected() && !form.image_list_box->item(1)->isSelected());
 }
 
 void CaptureRunTest::second_align_cuts_the_cuts_again() {
