@@ -63,12 +63,9 @@ tovra::FitsHeader::Placement fits_placement(const tovra::PictureData& source, co
   step.dy += double(source.fits.origin_y);
   if (!source.fits.resampled) return step;
   const tovra::FitsHeader::Placement& p = *source.fits.resampled;
-  return {p.m11 * step.m11 + p.m12 * step.m21,
-          p.m11 * step.m12 + p.m12 * step.m22,
-          p.m21 * step.m11 + p.m22 * step.m21,
-          p.m21 * step.m12 + p.m22 * step.m22,
-          p.m11 * step.dx + p.m12 * step.dy + p.dx,
-          p.m21 * step.dx + p.m22 * step.dy + p.dy};
+  return {p.m11 * step.m11 + p.m12 * step.m21,      p.m11 * step.m12 + p.m12 * step.m22,
+          p.m21 * step.m11 + p.m22 * step.m21,      p.m21 * step.m12 + p.m22 * step.m22,
+          p.m11 * step.dx + p.m12 * step.dy + p.dx, p.m21 * step.dx + p.m22 * step.dy + p.dy};
 }
 
 // `picture` resampled through `map` into a picture of `size`, of the same kind.
@@ -96,15 +93,16 @@ struct Resampling {
 // Resamples every job on the global thread pool, keeping the window responsive; a long run
 // shows its progress in a window-modal dialog.  Jobs that fail (memory running out) stay undone.
 void resample_all(QWidget* window, std::vector<Resampling>& jobs, QSize size) {
-  QProgressDialog progress(QString("Registering %1 images...").arg(jobs.size()), QString(), 0, int(jobs.size()),
-                           window);
+  QProgressDialog progress(QString("Registering %1 images...").arg(jobs.size()), QString(), 0,
+                           int(jobs.size()), window);
   progress.setWindowTitle("Aligning images");
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(progress_delay_ms);
   progress.setAutoReset(false);
   QFutureWatcher<void> watcher;
   QEventLoop loop;
-  QObject::connect(&watcher, &QFutureWatcher<void>::progressValueChanged, &progress, &QProgressDialog::setValue);
+  QObject::connect(&watcher, &QFutureWatcher<void>::progressValueChanged, &progress,
+                   &QProgressDialog::setValue);
   QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
   QFuture<void> future = QtConcurrent::map(jobs, [size](Resampling& job) {
     try {
@@ -139,7 +137,8 @@ void Ttovra_form::align_buttonClick() {
   const bool subpixel = capture.subpixel_registration;
   // Points taken by clicks alone are cut as they always were; a chain with registered images
   // takes the largest cut that every image covers in the first image's grid.
-  const bool registered = std::any_of(placed.begin(), placed.end(), [](const PlacedEntry& e) { return bool(e.registration); });
+  const bool registered =
+      std::any_of(placed.begin(), placed.end(), [](const PlacedEntry& e) { return bool(e.registration); });
   const CropExtents extents = registered ? registered_extents(placed, subpixel) : crop_extents(entries);
   crop.crop_left = extents.left;
   crop.crop_right = extents.right;
@@ -190,7 +189,8 @@ bool Ttovra_form::cut_record(t_picture* record) {
   const PlacedEntry entry = placed_entry(record, first);
   QPoint p = entry.pixel;
   if (entry.registration) {
-    const tovra::PixelMap map = cut_map(placed_entry(first, first), entry, extents, capture.subpixel_registration);
+    const tovra::PixelMap map =
+        cut_map(placed_entry(first, first), entry, extents, capture.subpixel_registration);
     if (!moves_whole_pixels(map) || map.m11 < 0) {
       const QSize size(crop.target_rect.right, crop.target_rect.bottom);
       *record->picture = resampled(*record->picture, map, size);

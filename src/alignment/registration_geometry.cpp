@@ -43,7 +43,8 @@ std::optional<Similarity> whole_turn(const Similarity& turn, QSize size) {
 
 }  // namespace
 
-PixelMap cut_map(const PlacedEntry& first, const PlacedEntry& entry, const CropExtents& extents, bool subpixel) {
+PixelMap cut_map(const PlacedEntry& first, const PlacedEntry& entry, const CropExtents& extents,
+                 bool subpixel) {
   // The first record's pixel of the cut's left and top edges.
   const QPointF corner(double(first.pixel.x()) - extents.left, double(first.pixel.y()) - extents.top);
   if (!entry.registration)
@@ -91,7 +92,9 @@ CropExtents registered_extents(const std::vector<PlacedEntry>& chain, bool subpi
     const Similarity to_picture = as_similarity(cut_map(first, e, CropExtents{}, subpixel));
     const Similarity from_picture = to_picture.inverted();
     Quad q;
-    const QPointF corners[4] = {{0, 0}, {double(e.size.width()), 0}, {double(e.size.width()), double(e.size.height())},
+    const QPointF corners[4] = {{0, 0},
+                                {double(e.size.width()), 0},
+                                {double(e.size.width()), double(e.size.height())},
                                 {0, double(e.size.height())}};
     double low = std::numeric_limits<double>::infinity(), high = -low;
     for (int i = 0; i < 4; ++i) {
@@ -110,18 +113,23 @@ CropExtents registered_extents(const std::vector<PlacedEntry>& chain, bool subpi
   std::vector<double> left(size_t(rows), -std::numeric_limits<double>::infinity());
   std::vector<double> right(size_t(rows), std::numeric_limits<double>::infinity());
   for (int r = 0; r < rows; ++r) {
-    const double v = first_row + r;
     for (const Quad& q : quads) {
+      // A line that meets the quadrilateral only within rounding meets its edge.
+      double v = first_row + r, top_y = q.corner[0].y(), bottom_y = top_y;
+      for (const QPointF& c : q.corner) top_y = std::min(top_y, c.y()), bottom_y = std::max(bottom_y, c.y());
+      v = std::clamp(v, top_y, bottom_y);
       double low = std::numeric_limits<double>::infinity(), high = -low;
       for (int i = 0; i < 4; ++i) {
         const QPointF a = q.corner[i], b = q.corner[(i + 1) % 4];
-        if ((a.y() - v) * (b.y() - v) > 0) continue;
-        if (a.y() == b.y()) {
+        constexpr double level = 1e-7;  // an edge this close to level is taken as level
+        if (std::min(a.y(), b.y()) > v + level || std::max(a.y(), b.y()) < v - level) continue;
+        if (std::abs(a.y() - b.y()) < level) {
           low = std::min({low, a.x(), b.x()});
           high = std::max({high, a.x(), b.x()});
           continue;
         }
-        const double x = a.x() + (b.x() - a.x()) * (v - a.y()) / (b.y() - a.y());
+        const double along = std::clamp((v - a.y()) / (b.y() - a.y()), 0.0, 1.0);
+        const double x = a.x() + (b.x() - a.x()) * along;
         low = std::min(low, x);
         high = std::max(high, x);
       }

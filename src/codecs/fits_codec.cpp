@@ -310,7 +310,8 @@ void carry_wcs_through_resampling(fitsfile* file, const FitsHeader& header) {
   const auto times_a = [&](const char* prefix, const double m[2][2]) {
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j) {
-        const QByteArray key = QByteArray(prefix) + QByteArray::number(i + 1) + "_" + QByteArray::number(j + 1);
+        const QByteArray key =
+            QByteArray(prefix) + QByteArray::number(i + 1) + "_" + QByteArray::number(j + 1);
         write_double(file, key.constData(), m[i][0] * a[0][j] + m[i][1] * a[1][j], "&");
       }
   };
@@ -339,13 +340,14 @@ void carry_wcs_through_resampling(fitsfile* file, const FitsHeader& header) {
     times_a("PC", m);
   }
   int status = 0;
-  const QString history = QString("Registered by Tovra Comparator: original pixel = (%1 x + %2 y + %3, %4 x + %5 y + %6)")
-                              .arg(p.m11, 0, 'f', 6)
-                              .arg(p.m12, 0, 'f', 6)
-                              .arg(t[0], 0, 'f', 4)
-                              .arg(p.m21, 0, 'f', 6)
-                              .arg(p.m22, 0, 'f', 6)
-                              .arg(t[1], 0, 'f', 4);
+  const QString history =
+      QString("Registered by Tovra Comparator: original pixel = (%1 x + %2 y + %3, %4 x + %5 y + %6)")
+          .arg(p.m11, 0, 'f', 6)
+          .arg(p.m12, 0, 'f', 6)
+          .arg(t[0], 0, 'f', 4)
+          .arg(p.m21, 0, 'f', 6)
+          .arg(p.m22, 0, 'f', 6)
+          .arg(t[1], 0, 'f', 4);
   fits_write_history(file, history.toLatin1().constData(), &status);
   if (read_double(file, "A_ORDER"))
     fits_write_history(file, "Distortion terms (SIP) describe the original pixels, not these", &status);

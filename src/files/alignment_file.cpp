@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 

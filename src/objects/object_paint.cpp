@@ -67,7 +67,8 @@ std::vector<tovra::ObjectMark> Ttovra_form::object_track(const t_picture* record
 QStringList Ttovra_form::object_text(const t_picture* record) const {
   QStringList lines;
   if (capture.chain_state == 4 && capture.awaiting_point) {
-    QString hint = QString("Click the reference star: image %1 of %2").arg(set.current_index + 1).arg(set.image_count);
+    QString hint =
+        QString("Click the reference star: image %1 of %2").arg(set.current_index + 1).arg(set.image_count);
     if (set.first_aligned) hint += " - Ctrl+F finds it in the rest";
     lines << hint;
   }
