@@ -3,12 +3,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-# The peer that bench_big_sets measures against: SAOImage DS9, driven through XPA.
-if ! command -v ds9 >/dev/null || ! command -v xpaset >/dev/null; then
+# The peers the benchmarks measure against: SAOImage DS9, driven through XPA (bench_big_sets), and
+# Siril's command line (bench_registration).
+if ! command -v ds9 >/dev/null || ! command -v xpaset >/dev/null || ! command -v siril-cli >/dev/null; then
   sudo_cmd=""
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
   $sudo_cmd apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends saods9 xpa-tools
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends saods9 xpa-tools siril
 fi
 export TOVRA_BUILD_DIR=${TOVRA_BUILD_DIR:-$root/build-bench} TOVRA_BUILD_TYPE=Release
 bash "$root/scripts/build.sh"
