@@ -14,6 +14,10 @@ constexpr double whole_pixel = 1e-3;
 // The turn and scale the whole-pixel rounding may drop: their effect at the far corner of the
 // picture, in pixels.
 constexpr double whole_turn_pixels = 0.5;
+// A registration this close to whole pixels everywhere in the picture is cut without resampling
+// even with sub-pixel registration: it lies within what the star patterns can tell, and a
+// resampling would only soften the picture.
+constexpr double negligible_pixels = 0.02;
 
 Similarity turn_and_scale(const Registration& r) {
   return Similarity::about({0, 0}, {0, 0}, r.degrees, r.scale);
@@ -32,11 +36,11 @@ QPointF sub_pixel_point(const PlacedEntry& entry) {
 
 // Rounds a nearly upright (or upside-down) turn to exactly that, when the difference would move no
 // pixel of the picture by half a pixel.
-std::optional<Similarity> whole_turn(const Similarity& turn, QSize size) {
+std::optional<Similarity> whole_turn(const Similarity& turn, QSize size, double pixels = whole_turn_pixels) {
   const double reach = std::hypot(double(size.width()), double(size.height()));
   for (const double sign : {1.0, -1.0}) {
     const double da = turn.a - sign, db = turn.b;
-    if (std::hypot(da, db) * reach < whole_turn_pixels) return Similarity{sign, 0, 0, 0};
+    if (std::hypot(da, db) * reach < pixels) return Similarity{sign, 0, 0, 0};
   }
   return std::nullopt;
 }
@@ -53,12 +57,14 @@ PixelMap cut_map(const PlacedEntry& first, const PlacedEntry& entry, const CropE
   Similarity turn = relative_turn(first, entry);
   const QPointF first_point = sub_pixel_point(first);
   QPointF offset = entry.registration->point - turn.map(first_point - corner);
-  if (!subpixel) {
-    if (const auto whole = whole_turn(turn, entry.size)) {
+  if (const auto whole = whole_turn(turn, entry.size, subpixel ? negligible_pixels : whole_turn_pixels)) {
+    // p = t + M (c + corner) with t a whole number of pixels.
+    const QPointF t = entry.registration->point - whole->map(first_point);
+    const QPointF rounded(std::round(t.x()), std::round(t.y()));
+    const bool near = std::abs(t.x() - rounded.x()) < negligible_pixels &&
+                      std::abs(t.y() - rounded.y()) < negligible_pixels;
+    if (!subpixel || near) {
       turn = *whole;
-      // p = t + M (c + corner) with t a whole number of pixels.
-      const QPointF t = entry.registration->point - turn.map(first_point);
-      const QPointF rounded(std::round(t.x()), std::round(t.y()));
       offset = rounded + turn.map(corner);
     }
   }

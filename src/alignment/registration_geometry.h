@@ -37,9 +37,10 @@ struct PlacedEntry {
 // The map from the cut's continuous pixels to those of `entry`'s picture, for a chain whose first
 // record is `first` and a cut with `extents`.  A record without a registration is cut at its whole
 // pixel as Align always has; a registered one is carried into the first record's grid.  With
-// `subpixel` off, a registration that turns by less than `whole_turn_pixels` at the picture's
-// corners from a multiple of 180 degrees is rounded to a whole-pixel shift (or a whole-pixel turn
-// by 180 degrees), so that it is cut without resampling.
+// `subpixel` off, a registration that turns by less than half a pixel at the picture's corners
+// from a multiple of 180 degrees is rounded to a whole-pixel shift (or a whole-pixel turn by 180
+// degrees), so that it is cut without resampling; with it on, only a registration within a fiftieth
+// of a pixel of such a cut everywhere is rounded.
 tovra::PixelMap cut_map(const PlacedEntry& first, const PlacedEntry& entry, const CropExtents& extents,
                         bool subpixel);
 

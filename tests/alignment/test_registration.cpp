@@ -177,6 +177,8 @@ void RegistrationTest::cut_geometry_data() {
   // The second picture covers [-10.3, 389.7) x [5.2, 305.2) of the first's pixels.
   QTest::newRow("sub-pixel drift, resampled")
       << Registration{{110.8, 95.3}, 0, 1} << true << false << CropExtents{100, 289, 94, 200};
+  QTest::newRow("within a fiftieth of whole pixels")
+      << Registration{{110.51, 95.49}, 0.0001, 1} << true << true << CropExtents{100, 290, 95, 200};
   QTest::newRow("sub-pixel drift, rounded")
       << Registration{{110.8, 95.3}, 0, 1} << false << true << CropExtents{100, 290, 95, 200};
   // Turned half round: the picture covers [1, 401] x [1, 301] of the first's pixels.
@@ -206,7 +208,7 @@ void RegistrationTest::cut_geometry() {
   const QPointF centre(found.left + 0.5, found.top + 0.5);
   const QPointF lands(map.m11 * centre.x() + map.m12 * centre.y() + map.dx,
                       map.m21 * centre.x() + map.m22 * centre.y() + map.dy);
-  QVERIFY2(QLineF(lands, registration.point).length() < (subpixel ? 1e-9 : 0.75),
+  QVERIFY2(QLineF(lands, registration.point).length() < (subpixel ? 0.03 : 0.75),
            qPrintable(QString("%1, %2").arg(lands.x()).arg(lands.y())));
   // Every corner of the cut lies inside the picture.
   for (const QPointF c :
