@@ -44,12 +44,19 @@ double lanczos3(double x) {
 }
 
 // The weights of the taps k0 - 2 ... k0 + 3 for a place that lies a fraction `f` (0 <= f < 1) of
-// a pixel past the centre of k0, scaled to sum to one so that a flat field stays flat.
+// a pixel past the centre of k0.  They are scaled to sum to one, so that a flat field stays flat,
+// and their centre of mass is put on the place by moving a little weight between the two middle
+// taps: the cut-off kernel alone has it up to 0.02 pixel off, which would move every star by as
+// much (0.03 pixel for a shift of a quarter pixel on both axes).
 template <typename W>
 void kernel_weights(double f, W* weights) {
   double raw[taps], sum = 0;
   for (int t = 0; t < taps; ++t) sum += raw[t] = lanczos3(t - 2 - f);
-  for (int t = 0; t < taps; ++t) weights[t] = W(raw[t] / sum);
+  double moment = 0;
+  for (int t = 0; t < taps; ++t) moment += (raw[t] /= sum) * (t - 2 - f);
+  raw[2] += moment;
+  raw[3] -= moment;
+  for (int t = 0; t < taps; ++t) weights[t] = W(raw[t]);
 }
 
 // Sixteen bytes of samples processed together: four floats or two doubles.
