@@ -231,6 +231,8 @@ void ResampleTest::stars_land_where_mapped_data() {
       << as_pixel_map(Similarity::about(centre, centre + QPointF(0.4, -0.3), 1, 1));
   QTest::newRow("3 degrees about a point")
       << as_pixel_map(Similarity::about(centre, centre + QPointF(-1.2, 0.7), 3, 1));
+  QTest::newRow("90 degrees about a point")
+      << as_pixel_map(Similarity::about(centre, centre + QPointF(0.2, -0.35), 90, 1));
   QTest::newRow("180.4 degrees about a point")
       << as_pixel_map(Similarity::about(centre, centre + QPointF(0.6, 0.25), 180.4, 1));
   QTest::newRow("-2 degrees, scale 1.02")

@@ -241,70 +241,141 @@ void resample_shift(const Channel<W>& source, double dx, double dy, QSize size, 
   }
 }
 
-// Any other map: the six weights of each axis are looked up for every pixel and the 36 taps summed,
-// over a copy of the source channel as one plane of W with copies of its edges around it.
+// The result pixels [first, last) of one row whose places lie inside the source ([0, w] x [0, h]).
+struct Span {
+  int first = 0, last = 0;
+};
+
+// Where result row j's pixels take their places in the source under a general map.  The places
+// along a row move on a straight line, so those inside the source make one run.
+class RowPlaces {
+ public:
+  RowPlaces(const PixelMap& m, int w, int h) : m_(m), w_(w), h_(h) {}
+
+  QPointF place(int i, int j) const {
+    const double cx = i + 0.5, cy = j + 0.5;
+    return {m_.m11 * cx + m_.m12 * cy + m_.dx, m_.m21 * cx + m_.m22 * cy + m_.dy};
+  }
+  bool inside(int i, int j) const {
+    const QPointF p = place(i, j);
+    return p.x() >= 0 && p.x() <= w_ && p.y() >= 0 && p.y() <= h_;
+  }
+  // The run of row j inside the source: solved on the line, then settled pixel by pixel with the
+  // test itself so that rounding cannot put a pixel on the wrong side.
+  Span inside_span(int j, int out_w) const {
+    const double cy = j + 0.5;
+    double lo = -std::numeric_limits<double>::infinity(), hi = -lo;
+    // lower <= c * t + d <= upper for t = i + 0.5.
+    const auto limit = [&](double c, double d, double upper) {
+      if (c == 0) {
+        if (!(d >= 0 && d <= upper)) lo = 1, hi = 0;
+        return;
+      }
+      const double t1 = -d / c, t2 = (upper - d) / c;
+      lo = std::max(lo, std::min(t1, t2));
+      hi = std::min(hi, std::max(t1, t2));
+    };
+    limit(m_.m11, m_.m12 * cy + m_.dx, w_);
+    limit(m_.m21, m_.m22 * cy + m_.dy, h_);
+    if (!(lo <= hi)) return {};
+    Span s;
+    s.first = int(std::clamp(std::ceil(lo - 0.5), 0.0, double(out_w)));
+    s.last = int(std::clamp(std::floor(hi - 0.5) + 1, double(s.first), double(out_w)));
+    while (s.first > 0 && inside(s.first - 1, j)) --s.first;
+    while (s.first < s.last && !inside(s.first, j)) ++s.first;
+    while (s.last < out_w && s.last >= s.first && inside(s.last, j)) ++s.last;
+    while (s.last > s.first && !inside(s.last - 1, j)) --s.last;
+    return s;
+  }
+
+ private:
+  PixelMap m_;
+  int w_, h_;
+};
+
+// Places along a row are stepped in fixed point, 32 bits of fraction: exact enough over any row
+// (a millionth of a pixel), and the pixel and the fraction fall out of it without rounding calls.
+constexpr int fraction_bits = 32;
+constexpr double fixed_one = double(qint64(1) << fraction_bits);
+
+qint64 to_fixed(double v) {
+  return std::llround(v * fixed_one);
+}
+
+// Any other map: the six weights of each axis are looked up for every pixel and the 36 taps
+// summed.  The source channel is held as rows of W with copies of its edges around them, in a
+// window of the rows that one result row reaches (all of them for a turn near 90 degrees), each
+// row read once as the window moves down or up the source.
 template <typename W>
 void resample_general(const Channel<W>& source, const PixelMap& m, QSize size, const RowWriter<W>& write) {
   using S = Simd<W>;
   using V = typename S::V;
   constexpr int lanes = S::lanes, vectors = 8 / lanes;
   const int w = source.width, h = source.height, out_w = size.width(), out_h = size.height();
+  const RowPlaces places(m, w, h);
 
+  // Rows -pad_rows ... h + pad_rows - 1, the outer ones copies of the edge rows.
+  const int all_rows = h + 2 * pad_rows;
+  const double reach = std::ceil(std::abs(m.m21) * out_w) + taps + 4;
+  const int window = reach >= all_rows ? all_rows : int(reach);
   const qint64 stride = qint64(w) + pad_left + pad_right;
-  auto plane = working_memory<W>(stride * (qint64(h) + 2 * pad_rows));
-  W* const first = plane.get() + pad_rows * stride + pad_left;
-  for (int y = 0; y < h; ++y) {
-    W* row = first + y * stride;
-    source.read(y, row);
-    pad_row(row, w);
-  }
-  for (int p = 1; p <= pad_rows; ++p) {
-    std::memcpy(first - p * stride - pad_left, first - pad_left, size_t(stride) * sizeof(W));
-    std::memcpy(first + (qint64(h) - 1 + p) * stride - pad_left, first + (qint64(h) - 1) * stride - pad_left,
-                size_t(stride) * sizeof(W));
-  }
+  auto rows = working_memory<W>(stride * window);
+  std::vector<const W*> row_at(size_t(all_rows), nullptr);
+  std::vector<int> held(size_t(window), std::numeric_limits<int>::min());
+  const auto hold_rows = [&](int from, int to) {
+    for (int y = std::max(from, -pad_rows); y <= std::min(to, h + pad_rows - 1); ++y) {
+      const int slot = (y + pad_rows) % window;
+      W* row = rows.get() + slot * stride + pad_left;
+      if (held[size_t(slot)] != y) {
+        source.read(std::clamp(y, 0, h - 1), row);
+        pad_row(row, w);
+        held[size_t(slot)] = y;
+      }
+      row_at[size_t(y + pad_rows)] = row;
+    }
+  };
+  const W* const* const tap_rows = row_at.data() + pad_rows;
 
   // The weights for each fraction of a pixel, in groups of eight, the last two zero.
   std::vector<W> table(size_t(table_steps + 1) * 8, W(0));
   for (int s = 0; s <= table_steps; ++s) kernel_weights(double(s) / table_steps, &table[size_t(s) * 8]);
+  constexpr int step_shift = fraction_bits - 10;
+  static_assert(table_steps == 1 << 10);
 
   auto values = working_memory<W>(out_w);
   W* const out = values.get();
-  const double w_limit = w, h_limit = h;
+  const qint64 step_x = to_fixed(m.m11), step_y = to_fixed(m.m21);
   for (int j = 0; j < out_h; ++j) {
-    const double cy = j + 0.5, bx = m.m12 * cy + m.dx, by = m.m22 * cy + m.dy;
-    for (int i = 0; i < out_w; ++i) {
-      const double cx = i + 0.5, px = m.m11 * cx + bx, py = m.m21 * cx + by;
-      if (!(px >= 0 && px <= w_limit && py >= 0 && py <= h_limit)) {
-        out[i] = no_value<W>;
-        continue;
+    const Span span = places.inside_span(j, out_w);
+    std::fill(out, out + span.first, no_value<W>);
+    std::fill(out + span.last, out + out_w, no_value<W>);
+    if (span.first < span.last) {
+      // u, v: the place less half a pixel, so that their whole part is the source pixel before it.
+      const QPointF start = places.place(span.first, j);
+      qint64 u = to_fixed(start.x() - 0.5), v = to_fixed(start.y() - 0.5);
+      const qint64 v_end = v + (span.last - 1 - span.first) * step_y;
+      hold_rows(int(std::min(v, v_end) >> fraction_bits) - 2, int(std::max(v, v_end) >> fraction_bits) + 3);
+      for (int i = span.first; i < span.last; ++i, u += step_x, v += step_y) {
+        const int k0 = int(u >> fraction_bits), l0 = int(v >> fraction_bits);
+        const quint32 fx = quint32(u), fy = quint32(v);
+        const W* wx = &table[size_t((quint64(fx) + (1u << (step_shift - 1))) >> step_shift) * 8];
+        const W* wy = &table[size_t((quint64(fy) + (1u << (step_shift - 1))) >> step_shift) * 8];
+        const W* const* tap = tap_rows + l0 - 2;
+        V columns[vectors];
+        for (int q = 0; q < vectors; ++q) columns[q] = wy[0] * S::load(tap[0] + k0 - 2 + q * lanes);
+        for (int r = 1; r < taps; ++r)
+          for (int q = 0; q < vectors; ++q) columns[q] += wy[r] * S::load(tap[r] + k0 - 2 + q * lanes);
+        V sum = columns[0] * S::load(wx);
+        for (int q = 1; q < vectors; ++q) sum += columns[q] * S::load(wx + q * lanes);
+        const W value = S::sum(sum);
+        if (std::isnan(value)) {
+          out[i] = value_with_gaps(tap, k0, wx, wy, fx >> 31, fy >> 31);
+          continue;
+        }
+        const W a = tap[2][k0], b = tap[2][k0 + 1], c = tap[3][k0], d = tap[3][k0 + 1];
+        const W lo = std::min(std::min(a, b), std::min(c, d)), hi = std::max(std::max(a, b), std::max(c, d));
+        out[i] = std::clamp(value, lo, hi);
       }
-      // u, v >= -0.5, so truncation of u + 1 is the floor.
-      const double u = px - 0.5, v = py - 0.5;
-      const int k0 = int(u + 1) - 1, l0 = int(v + 1) - 1;
-      const double fx = u - k0, fy = v - l0;
-      const W* wx = &table[size_t(int(fx * table_steps + 0.5)) * 8];
-      const W* wy = &table[size_t(int(fy * table_steps + 0.5)) * 8];
-      const W* base = first + (l0 - 2) * stride + (k0 - 2);
-      V columns[vectors];
-      for (int q = 0; q < vectors; ++q) columns[q] = wy[0] * S::load(base + q * lanes);
-      for (int r = 1; r < taps; ++r) {
-        const W* row = base + r * stride;
-        for (int q = 0; q < vectors; ++q) columns[q] += wy[r] * S::load(row + q * lanes);
-      }
-      V sum = columns[0] * S::load(wx);
-      for (int q = 1; q < vectors; ++q) sum += columns[q] * S::load(wx + q * lanes);
-      const W value = S::sum(sum);
-      if (std::isnan(value)) {
-        const W* rows[taps];
-        for (int r = 0; r < taps; ++r) rows[r] = first + (l0 - 2 + r) * stride;
-        out[i] = value_with_gaps(rows, k0, wx, wy, fx >= 0.5, fy >= 0.5);
-        continue;
-      }
-      const W* near = base + 2 * stride + 2;
-      const W lo = std::min(std::min(near[0], near[1]), std::min(near[stride], near[stride + 1]));
-      const W hi = std::max(std::max(near[0], near[1]), std::max(near[stride], near[stride + 1]));
-      out[i] = std::clamp(value, lo, hi);
     }
     write(j, out);
   }
@@ -412,17 +483,15 @@ class NoData {
 };
 
 // An interpolated value as a stored sample: integers rounded to the nearest and kept within the
-// type, and off the BLANK value, which would mark it as having no data.
+// type.  NaN gives an arbitrary value, which the caller replaces.
 template <typename T, typename W>
-T to_sample(W x, const PictureData& source) {
+T to_sample(W x) {
   if constexpr (std::is_floating_point_v<T>) {
     return T(x);
   } else {
-    x = std::clamp(x, W(std::numeric_limits<T>::lowest()), W(std::numeric_limits<T>::max()));
-    T t = T(x >= 0 ? x + W(0.5) : x - W(0.5));
-    if (source.has_blank && qint64(t) == source.blank)
-      t = t < std::numeric_limits<T>::max() ? T(t + 1) : T(t - 1);
-    return t;
+    x = x == x ? std::clamp(x, W(std::numeric_limits<T>::lowest()), W(std::numeric_limits<T>::max())) : W(0);
+    if constexpr (std::is_unsigned_v<T>) return T(x + W(0.5));
+    return T(x >= 0 ? x + W(0.5) : x - W(0.5));
   }
 }
 
@@ -482,10 +551,29 @@ void interpolated_data(const PictureData& source, const PixelMap& map, PictureDa
     };
     const RowWriter<W> write = [&](int j, const W* values) {
       unsigned char* row = result.row(j);
-      for (int i = 0; i < result.width; ++i) {
-        const W x = values[i];
-        Native::store(row, qint64(i) * channels + c,
-                      std::isnan(x) ? no_data.value() : to_sample<T>(x, source));
+      const int n = result.width;
+      if (channels == 1) {
+        T* out = reinterpret_cast<T*>(row);
+        for (int i = 0; i < n; ++i) out[i] = to_sample<T>(values[i]);
+      } else {
+        for (int i = 0; i < n; ++i) Native::store(row, qint64(i) * channels + c, to_sample<T>(values[i]));
+      }
+      if constexpr (std::is_integral_v<T>) {
+        // Pixels without data, and values that came out as the BLANK value, which would mark a
+        // pixel with data as having none.
+        bool missing = false;
+        for (int i = 0; i < n; ++i) missing |= std::isnan(values[i]);
+        if (!missing && !source.has_blank) return;
+        for (int i = 0; i < n; ++i) {
+          T v = to_sample<T>(values[i]);
+          if (std::isnan(values[i]))
+            v = no_data.value();
+          else if (source.has_blank && qint64(v) == source.blank)
+            v = v < std::numeric_limits<T>::max() ? T(v + 1) : T(v - 1);
+          else
+            continue;
+          Native::store(row, qint64(i) * channels + c, v);
+        }
       }
     };
     resample_channel(channel, map, QSize(result.width, result.height), write);
