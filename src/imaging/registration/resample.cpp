@@ -91,9 +91,18 @@ struct Channel {
   std::function<void(int y, W* out)> read;
 };
 
-// Takes one row of one channel of the result; NaN marks a pixel with no data.
+// One row of one channel of the result: the pixels before `first` and from `last` on lie
+// outside the source and have no data (NaN); those between have data unless `gaps` says that
+// some of them (NaN too) took their place on a source pixel without data.
 template <typename W>
-using RowWriter = std::function<void(int j, const W* values)>;
+struct ResultRow {
+  const W* values;
+  int first = 0, last = 0;
+  bool gaps = false;
+};
+
+template <typename W>
+using RowWriter = std::function<void(int j, const ResultRow<W>& row)>;
 
 // Fills the margins of a source row (`row` points at its first pixel) with its edge pixels.
 template <typename W>
@@ -145,7 +154,7 @@ std::unique_ptr<W[]> working_memory(qint64 count) {
 template <typename W>
 void write_empty(QSize size, const RowWriter<W>& write) {
   const std::vector<W> empty(size_t(size.width()), no_value<W>);
-  for (int j = 0; j < size.height(); ++j) write(j, empty.data());
+  for (int j = 0; j < size.height(); ++j) write(j, {empty.data()});
 }
 
 // A map that only shifts: every result pixel has the same fractions, hence the same weights, so
@@ -207,7 +216,7 @@ void resample_shift(const Channel<W>& source, double dx, double dy, QSize size, 
   const std::vector<W> empty(size_t(out_w), no_value<W>);
   for (int j = 0; j < out_h; ++j) {
     if (j < top || j >= bottom) {
-      write(j, empty.data());
+      write(j, {empty.data()});
       continue;
     }
     const int l0 = j + sy;
@@ -219,6 +228,7 @@ void resample_shift(const Channel<W>& source, double dx, double dy, QSize size, 
       along[t] = filtered.get() + slot * filtered_stride;
     }
     W* out = values.get();
+    bool gaps = false;
     for (int i = a; i < b; i += lanes) {
       V sum = wy[0] * S::load(along[0] + i);
       for (int t = 1; t < taps; ++t) sum += wy[t] * S::load(along[t] + i);
@@ -234,10 +244,13 @@ void resample_shift(const Channel<W>& source, double dx, double dy, QSize size, 
       S::store(out + i, sum);
       if (S::any_missing(sum))
         for (int q = 0; q < lanes && i + q < b; ++q)
-          if (std::isnan(out[i + q])) out[i + q] = value_with_gaps(rows, k + q, wx, wy, nx, ny);
+          if (std::isnan(out[i + q])) {
+            out[i + q] = value_with_gaps(rows, k + q, wx, wy, nx, ny);
+            gaps = gaps || std::isnan(out[i + q]);
+          }
     }
     std::fill(out + b, out + out_w, no_value<W>);
-    write(j, out);
+    write(j, {out, a, b, gaps});
   }
 }
 
@@ -349,6 +362,7 @@ void resample_general(const Channel<W>& source, const PixelMap& m, QSize size, c
     const Span span = places.inside_span(j, out_w);
     std::fill(out, out + span.first, no_value<W>);
     std::fill(out + span.last, out + out_w, no_value<W>);
+    bool gaps = false;
     if (span.first < span.last) {
       // u, v: the place less half a pixel, so that their whole part is the source pixel before it.
       const QPointF start = places.place(span.first, j);
@@ -370,6 +384,7 @@ void resample_general(const Channel<W>& source, const PixelMap& m, QSize size, c
         const W value = S::sum(sum);
         if (std::isnan(value)) {
           out[i] = value_with_gaps(tap, k0, wx, wy, fx >> 31, fy >> 31);
+          gaps = gaps || std::isnan(out[i]);
           continue;
         }
         const W a = tap[2][k0], b = tap[2][k0 + 1], c = tap[3][k0], d = tap[3][k0 + 1];
@@ -377,7 +392,7 @@ void resample_general(const Channel<W>& source, const PixelMap& m, QSize size, c
         out[i] = std::clamp(value, lo, hi);
       }
     }
-    write(j, out);
+    write(j, {out, span.first, span.last, gaps});
   }
 }
 
@@ -446,18 +461,21 @@ void exact_runs(const ExactMap& e, QSize size, int w, int h, Copy copy, Fill fil
 template <typename Access>
 typename Access::type least_stored(const PictureData& data) {
   using T = typename Access::type;
-  T lo = std::numeric_limits<T>::max(), hi = std::numeric_limits<T>::lowest();
   const qint64 samples = qint64(data.width) * data.channels;
+  // With a negative BSCALE the greatest stored value is the least physical one.
+  const bool greatest = data.bscale < 0;
+  T best = greatest ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
   for (int y = 0; y < data.height; ++y) {
     const unsigned char* row = data.row(y);
+    T lo = std::numeric_limits<T>::max(), hi = std::numeric_limits<T>::lowest();
     for (qint64 i = 0; i < samples; ++i) {
       const T v = Access::load(row, i);
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
+      lo = lo < v ? lo : v;
+      hi = hi > v ? hi : v;
     }
+    best = greatest ? std::max(best, hi) : std::min(best, lo);
   }
-  if (lo > hi) return std::numeric_limits<T>::lowest();
-  return data.bscale >= 0 ? lo : hi;
+  return best;
 }
 
 // The result's stored value for pixels with no data, looked for only when first needed.
@@ -483,15 +501,19 @@ class NoData {
 };
 
 // An interpolated value as a stored sample: integers rounded to the nearest and kept within the
-// type.  NaN gives an arbitrary value, which the caller replaces.
+// type.  NaN gives an arbitrary value, which the caller replaces.  Written without branches so
+// that rows are converted a vector at a time.
 template <typename T, typename W>
 T to_sample(W x) {
   if constexpr (std::is_floating_point_v<T>) {
     return T(x);
   } else {
-    x = x == x ? std::clamp(x, W(std::numeric_limits<T>::lowest()), W(std::numeric_limits<T>::max())) : W(0);
-    if constexpr (std::is_unsigned_v<T>) return T(x + W(0.5));
-    return T(x >= 0 ? x + W(0.5) : x - W(0.5));
+    constexpr W lo = W(std::numeric_limits<T>::lowest()), hi = W(std::numeric_limits<T>::max());
+    x = x == x ? x : W(0);
+    x = x < lo ? lo : x;
+    x = x > hi ? hi : x;
+    if constexpr (sizeof(T) < sizeof(int)) return T(int(x + (x >= 0 ? W(0.5) : W(-0.5))));
+    return T(x + (x >= 0 ? W(0.5) : W(-0.5)));
   }
 }
 
@@ -549,30 +571,32 @@ void interpolated_data(const PictureData& source, const PixelMap& map, PictureDa
         for (int x = 0; x < source.width; ++x) out[x] = W(Access::load(row, qint64(x) * channels + c));
       }
     };
-    const RowWriter<W> write = [&](int j, const W* values) {
+    const RowWriter<W> write = [&](int j, const ResultRow<W>& r) {
       unsigned char* row = result.row(j);
-      const int n = result.width;
+      const auto store = [&](int from, int to, T v) {
+        for (int i = from; i < to; ++i) Native::store(row, qint64(i) * channels + c, v);
+      };
+      if (r.first > 0 || r.last < result.width) {
+        const T none = no_data.value();
+        store(0, r.first, none);
+        store(r.last, result.width, none);
+      }
       if (channels == 1) {
         T* out = reinterpret_cast<T*>(row);
-        for (int i = 0; i < n; ++i) out[i] = to_sample<T>(values[i]);
+        for (int i = r.first; i < r.last; ++i) out[i] = to_sample<T>(r.values[i]);
       } else {
-        for (int i = 0; i < n; ++i) Native::store(row, qint64(i) * channels + c, to_sample<T>(values[i]));
+        for (int i = r.first; i < r.last; ++i) store(i, i + 1, to_sample<T>(r.values[i]));
       }
-      if constexpr (std::is_integral_v<T>) {
-        // Pixels without data, and values that came out as the BLANK value, which would mark a
-        // pixel with data as having none.
-        bool missing = false;
-        for (int i = 0; i < n; ++i) missing |= std::isnan(values[i]);
-        if (!missing && !source.has_blank) return;
-        for (int i = 0; i < n; ++i) {
-          T v = to_sample<T>(values[i]);
-          if (std::isnan(values[i]))
-            v = no_data.value();
-          else if (source.has_blank && qint64(v) == source.blank)
-            v = v < std::numeric_limits<T>::max() ? T(v + 1) : T(v - 1);
-          else
-            continue;
-          Native::store(row, qint64(i) * channels + c, v);
+      if (!r.gaps && !(std::is_integral_v<T> && source.has_blank)) return;
+      // Pixels without data, and values that came out as the BLANK value, which would mark a
+      // pixel with data as having none.
+      for (int i = r.first; i < r.last; ++i) {
+        if (std::isnan(r.values[i])) {
+          store(i, i + 1, no_data.value());
+        } else if constexpr (std::is_integral_v<T>) {
+          const T v = to_sample<T>(r.values[i]);
+          if (qint64(v) == source.blank)
+            store(i, i + 1, v < std::numeric_limits<T>::max() ? T(v + 1) : T(v - 1));
         }
       }
     };
@@ -673,17 +697,16 @@ QImage resample_raster(const QImage& source, const PixelMap& map, QSize size) {
         for (int x = 0; x < in.width(); ++x) values[x] = float(line[qint64(x) * pixel_bytes]);
       }
     };
-    const RowWriter<float> write = [&](int j, const float* values) {
-      const auto sample = [](float v) {
-        return std::isnan(v) ? 0u : quint32(std::clamp(v, 0.0f, 255.0f) + 0.5f);
-      };
+    // Places outside the source keep the black the result started with.
+    const RowWriter<float> write = [&](int j, const ResultRow<float>& r) {
+      const auto sample = [](float v) { return quint32(int(std::clamp(v, 0.0f, 255.0f) + 0.5f)); };
       if (words) {
         auto* line = reinterpret_cast<quint32*>(out.scanLine(j));
         const quint32 keep = ~(quint32(0xff) << c);
-        for (int i = 0; i < out.width(); ++i) line[i] = (line[i] & keep) | (sample(values[i]) << c);
+        for (int i = r.first; i < r.last; ++i) line[i] = (line[i] & keep) | (sample(r.values[i]) << c);
       } else {
         uchar* line = out.scanLine(j) + c;
-        for (int i = 0; i < out.width(); ++i) line[qint64(i) * pixel_bytes] = uchar(sample(values[i]));
+        for (int i = r.first; i < r.last; ++i) line[qint64(i) * pixel_bytes] = uchar(sample(r.values[i]));
       }
     };
     resample_channel(channel, map, size, write);
