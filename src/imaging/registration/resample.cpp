@@ -517,6 +517,47 @@ T to_sample(W x) {
   }
 }
 
+// Four floats as four samples of one or two bytes.
+typedef qint32 FourWhole __attribute__((vector_size(16)));
+template <typename T>
+struct FourSamples;
+template <>
+struct FourSamples<quint8> {
+  typedef quint8 type __attribute__((vector_size(4)));
+};
+template <>
+struct FourSamples<qint16> {
+  typedef qint16 type __attribute__((vector_size(8)));
+};
+template <>
+struct FourSamples<quint16> {
+  typedef quint16 type __attribute__((vector_size(8)));
+};
+
+// Values [0, n) as stored samples, samples of one or two bytes four at a time.
+template <typename T, typename W>
+void to_samples(const W* values, int n, T* out) {
+  int i = 0;
+  if constexpr (std::is_integral_v<T> && sizeof(T) <= 2 && std::is_same_v<W, float>) {
+    using S = Simd<float>;
+    using V = S::V;
+    using Four = typename FourSamples<T>::type;
+    const V lo = V{} + float(std::numeric_limits<T>::lowest()),
+            hi = V{} + float(std::numeric_limits<T>::max());
+    const V half = V{} + 0.5f, zero = V{};
+    for (; i + 4 <= n; i += 4) {
+      V x = S::load(values + i);
+      x = x == x ? x : zero;
+      x = x < lo ? lo : x;
+      x = x > hi ? hi : x;
+      x += x >= zero ? half : -half;
+      const Four samples = __builtin_convertvector(__builtin_convertvector(x, FourWhole), Four);
+      std::memcpy(out + i, &samples, sizeof samples);
+    }
+  }
+  for (; i < n; ++i) out[i] = to_sample<T>(values[i]);
+}
+
 template <typename Access>
 void exact_data(const PictureData& source, const ExactMap& e, PictureData& result) {
   using T = typename Access::type;
@@ -582,8 +623,7 @@ void interpolated_data(const PictureData& source, const PixelMap& map, PictureDa
         store(r.last, result.width, none);
       }
       if (channels == 1) {
-        T* out = reinterpret_cast<T*>(row);
-        for (int i = r.first; i < r.last; ++i) out[i] = to_sample<T>(r.values[i]);
+        to_samples<T>(r.values + r.first, r.last - r.first, reinterpret_cast<T*>(row) + r.first);
       } else {
         for (int i = r.first; i < r.last; ++i) store(i, i + 1, to_sample<T>(r.values[i]));
       }
