@@ -141,7 +141,10 @@ struct StorageCase {
   const char* name;
   Storage storage;
   Extra extra = Extra::none;
+  bool cut = false;  // a cut that shares the rows of its source, at an offset and with a stride
 };
+
+const tovra::CutArea shared_cut{6, 5, 80, 60};
 
 const StorageCase storages[] = {
     {"u16", Storage::u16},
@@ -151,10 +154,15 @@ const StorageCase storages[] = {
     {"colour u16", Storage::colour_u16},
     {"u8", Storage::u16, Extra::u8},
     {"doubles", Storage::u16, Extra::f64},
+    {"cut of 16-bit FITS sharing its rows", Storage::fits_i16, Extra::none, true},
 };
 
 std::shared_ptr<PictureData> stored(const PictureData& data, const StorageCase& s) {
-  return s.extra != Extra::none ? stored_as(data, s.extra) : stored_as(data, s.storage);
+  auto whole = s.extra != Extra::none ? stored_as(data, s.extra) : stored_as(data, s.storage);
+  if (!s.cut) return whole;
+  std::shared_ptr<PictureData> cut = tovra::cut_data(*whole, shared_cut);
+  if (cut->storage.constData() != whole->storage.constData() || cut->offset == 0) return nullptr;
+  return cut;
 }
 
 // The physical value that a result pixel without data holds: NaN for floating point and BLANK
@@ -219,6 +227,7 @@ class ResampleTest : public QObject {
   void rasters_are_resampled_per_channel();
   void exact_raster_copies();
   void sizes_beyond_the_limits_are_refused();
+  void maps_without_finite_numbers_give_no_data();
 };
 
 void ResampleTest::stars_land_where_mapped_data() {
@@ -292,6 +301,7 @@ void ResampleTest::exact_maps_copy_samples() {
   QFETCH(bool, turned);
   QFETCH(QPoint, origin);
   const auto source = stored(*busy_field(), storages[storage]);
+  QVERIFY(source);
   const QSize size(80, 75);
   const auto result = tovra::resample_data(*source, map, size);
   verify_layout(*result, *source, size);
@@ -419,8 +429,10 @@ void ResampleTest::storages_keep_type_and_values() {
   const StorageCase& s = storages[storage];
   // The resampled u16 field is what each storage is compared with, converted as the storage
   // converts the samples: each storage's result must match it within the rounding of a sample.
-  const auto field = busy_field();
-  const auto source = stored(*field, s);
+  const std::shared_ptr<PictureData> field =
+      s.cut ? std::shared_ptr<PictureData>(tovra::cut_data(*busy_field(), shared_cut)) : busy_field();
+  const auto source = stored(*busy_field(), s);
+  QVERIFY(source);
   const QSize size(85, 72);
   const auto result = tovra::resample_data(*source, map, size);
   verify_layout(*result, *source, size);
@@ -577,6 +589,22 @@ void ResampleTest::sizes_beyond_the_limits_are_refused() {
   for (QSize size : sizes) {
     QVERIFY_THROWS_EXCEPTION(tovra::PictureError, tovra::resample_data(*source, {}, size));
     QVERIFY_THROWS_EXCEPTION(tovra::PictureError, tovra::resample_raster(raster, {}, size));
+  }
+}
+
+void ResampleTest::maps_without_finite_numbers_give_no_data() {
+  const auto source = stored_as(*busy_field(), Storage::f32_with_gap);
+  const QImage raster = grey_raster(*busy_field());
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const PixelMap maps[] = {{nan, 0, 0, 1, 0, 0}, {1, 0, 0, 1, inf, 0}, {1, 0.1, -0.1, 1, 0, nan}};
+  for (const PixelMap& map : maps) {
+    const auto result = tovra::resample_data(*source, map, {30, 20});
+    const QImage shown = tovra::resample_raster(raster, map, {30, 20});
+    for (int j = 0; j < 20; ++j)
+      for (int i = 0; i < 30; ++i) {
+        QVERIFY2(std::isnan(result->value(i, j)), qPrintable(at(i, j)));
+        QVERIFY2(shown.pixel(i, j) == qRgb(0, 0, 0), qPrintable(at(i, j)));
+      }
   }
 }
 

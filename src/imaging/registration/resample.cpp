@@ -176,7 +176,8 @@ void resample_shift(const Channel<W>& source, double dx, double dy, QSize size, 
   while (bottom < out_h && bottom + 0.5 + dy <= h) ++bottom;
   if (a == b || top == bottom) return write_empty(size, write);
 
-  // Source pixel k0 = i + sx lies just before the place of result column i, a fraction fx before it.
+  // The place of result column i lies a fraction fx of a pixel past the centre of source pixel
+  // k0 = i + sx, and that of row j a fraction fy past the centre of source row l0 = j + sy.
   const double fx = dx - std::floor(dx), fy = dy - std::floor(dy);
   const int sx = int(std::floor(dx)), sy = int(std::floor(dy));
   const int nx = fx >= 0.5, ny = fy >= 0.5;
@@ -464,6 +465,8 @@ typename Access::type least_stored(const PictureData& data) {
   const qint64 samples = qint64(data.width) * data.channels;
   // With a negative BSCALE the greatest stored value is the least physical one.
   const bool greatest = data.bscale < 0;
+  if (samples == 0 || data.height == 0)
+    return greatest ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest();
   T best = greatest ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
   for (int y = 0; y < data.height; ++y) {
     const unsigned char* row = data.row(y);
