@@ -227,7 +227,7 @@ class ResampleTest : public QObject {
   void rasters_are_resampled_per_channel();
   void exact_raster_copies();
   void sizes_beyond_the_limits_are_refused();
-  void maps_without_finite_numbers_give_no_data();
+  void broken_maps_leave_every_pixel_empty();
 };
 
 void ResampleTest::stars_land_where_mapped_data() {
@@ -592,7 +592,7 @@ void ResampleTest::sizes_beyond_the_limits_are_refused() {
   }
 }
 
-void ResampleTest::maps_without_finite_numbers_give_no_data() {
+void ResampleTest::broken_maps_leave_every_pixel_empty() {
   const auto source = stored_as(*busy_field(), Storage::f32_with_gap);
   const QImage raster = grey_raster(*busy_field());
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
