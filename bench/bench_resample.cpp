@@ -3,8 +3,9 @@
 //  (a) a sub-pixel shift, the drift between exposures (two passes of the kernel);
 //  (b) a turn by one degree and a shift (the kernel looked up for every pixel);
 //  (c) a whole-pixel shift (a copy).
-// Target: ten frames in at most 2 s for (b), and (a) clearly faster.  The time of one frame on one
-// thread, wall and processor, is given too.
+// Target: ten frames in at most 2 s for (b), and (a) clearly faster.  The processor time the ten
+// frames took is given too (on a machine where other work holds a core, the wall time of two
+// threads is up to twice that time halved), and the time of one frame on one thread.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,7 +37,7 @@ struct Case {
 };
 
 struct Times {
-  double parallel_ms = 0;
+  double parallel_ms = 0, parallel_cpu_ms = 0;
   std::vector<double> single_ms, cpu_ms;
 };
 
@@ -63,10 +64,17 @@ int main(int argc, char** argv) {
       std::unique_ptr<tovra::PictureData> results[2];
       QElapsedTimer clock;
       clock.start();
-      std::thread second([&] { results[1] = tovra::resample_data(*pictures[1].data(), map, size); });
-      results[0] = tovra::resample_data(*pictures[0].data(), map, size);
+      double cpu[2];
+      const auto resample = [&](int i) {
+        const double before = thread_cpu_ms();
+        results[i] = tovra::resample_data(*pictures[i].data(), map, size);
+        cpu[i] = thread_cpu_ms() - before;
+      };
+      std::thread second(resample, 1);
+      resample(0);
       second.join();
       times[c].parallel_ms += clock.nsecsElapsed() / 1e6;
+      times[c].parallel_cpu_ms += cpu[0] + cpu[1];
       results[0].reset();
       results[1].reset();
       const double cpu_before = thread_cpu_ms();
@@ -80,7 +88,8 @@ int main(int argc, char** argv) {
     Times& t = times[c];
     std::sort(t.single_ms.begin(), t.single_ms.end());
     std::sort(t.cpu_ms.begin(), t.cpu_ms.end());
-    std::printf("%s: ten 24 MP frames, two at a time on two threads: %.0f ms", cases[c].name, t.parallel_ms);
+    std::printf("%s: ten 24 MP frames, two at a time on two threads: %.0f ms (%.0f ms of processor time)",
+                cases[c].name, t.parallel_ms, t.parallel_cpu_ms);
     if (cases[c].has_target)
       std::printf(" (target <= 2000 ms for ten 24 MP frames: %s)", t.parallel_ms <= 2000 ? "pass" : "FAIL");
     std::printf("; one frame on one thread: median %.0f ms, %.0f ms of processor time\n",

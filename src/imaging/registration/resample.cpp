@@ -59,23 +59,23 @@ void kernel_weights(double f, W* weights) {
   for (int t = 0; t < taps; ++t) weights[t] = W(raw[t]);
 }
 
-// Sixteen bytes of samples processed together: four floats or two doubles.
-template <typename W>
+// Samples processed together: sixteen bytes (four floats or two doubles) on any processor, 32
+// where the general path runs with AVX2.  Vectors are read in place from memory that may hold
+// them at any float's alignment, and handed on by reference, so that no function passes a wide
+// vector by value (whose calling convention differs with and without AVX).
+template <typename W, int Bytes = 16>
 struct Simd {
-  typedef W V __attribute__((vector_size(16)));
-  static constexpr int lanes = int(16 / sizeof(W));
-  static V load(const W* p) {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
-  static void store(W* p, V v) { std::memcpy(p, &v, sizeof v); }
-  static W sum(V v) {
+  typedef W V __attribute__((vector_size(Bytes)));
+  typedef W Unaligned __attribute__((vector_size(Bytes), aligned(sizeof(W)), may_alias));
+  static constexpr int lanes = int(Bytes / sizeof(W));
+  static const Unaligned& load(const W* p) { return *reinterpret_cast<const Unaligned*>(p); }
+  static void store(W* p, const V& v) { std::memcpy(p, &v, sizeof v); }
+  static W sum(const V& v) {
     W s = 0;
     for (int q = 0; q < lanes; ++q) s += v[q];
     return s;
   }
-  static bool any_missing(V v) {
+  static bool any_missing(const V& v) {
     const auto missing = v != v;
     for (int q = 0; q < lanes; ++q)
       if (missing[q]) return true;
@@ -316,15 +316,84 @@ qint64 to_fixed(double v) {
   return std::llround(v * fixed_one);
 }
 
+// A run of result pixels under a general map: pixels [first, last) into `out`, their places
+// (less half a pixel) stepped from (u, v) in fixed point.  `tap_rows` are the source rows by
+// number, `table` the weights by fraction of a pixel in groups of eight.
+template <typename W>
+struct GeneralRun {
+  const W* const* tap_rows;
+  const W* table;
+  qint64 u, v, step_x, step_y;
+  int first, last;
+  W* out;
+};
+
+// The pixels of a run, `Bytes` of samples at a time; whether some of them have no data.
+template <typename W, int Bytes>
+[[gnu::always_inline]] inline bool run_pixels(const GeneralRun<W>& g) {
+  using S = Simd<W, Bytes>;
+  using V = typename S::V;
+  constexpr int lanes = S::lanes, vectors = 8 / lanes;
+  constexpr int step_shift = fraction_bits - 10;
+  static_assert(table_steps == 1 << 10);
+  bool gaps = false;
+  qint64 u = g.u, v = g.v;
+  for (int i = g.first; i < g.last; ++i, u += g.step_x, v += g.step_y) {
+    const int k0 = int(u >> fraction_bits), l0 = int(v >> fraction_bits);
+    const quint32 fx = quint32(u), fy = quint32(v);
+    const W* wx = g.table + size_t((quint64(fx) + (1u << (step_shift - 1))) >> step_shift) * 8;
+    const W* wy = g.table + size_t((quint64(fy) + (1u << (step_shift - 1))) >> step_shift) * 8;
+    const W* const* tap = g.tap_rows + l0 - 2;
+    V columns[vectors];
+    for (int q = 0; q < vectors; ++q) columns[q] = wy[0] * S::load(tap[0] + k0 - 2 + q * lanes);
+    for (int r = 1; r < taps; ++r)
+      for (int q = 0; q < vectors; ++q) columns[q] += wy[r] * S::load(tap[r] + k0 - 2 + q * lanes);
+    V sum = columns[0] * S::load(wx);
+    for (int q = 1; q < vectors; ++q) sum += columns[q] * S::load(wx + q * lanes);
+    const W value = S::sum(sum);
+    if (std::isnan(value)) {
+      g.out[i] = value_with_gaps(tap, k0, wx, wy, fx >> 31, fy >> 31);
+      gaps = gaps || std::isnan(g.out[i]);
+      continue;
+    }
+    const W a = tap[2][k0], b = tap[2][k0 + 1], c = tap[3][k0], d = tap[3][k0 + 1];
+    const W lo = std::min(std::min(a, b), std::min(c, d)), hi = std::max(std::max(a, b), std::max(c, d));
+    g.out[i] = std::clamp(value, lo, hi);
+  }
+  return gaps;
+}
+
+bool run_pixels_plain(const GeneralRun<float>& g) {
+  return run_pixels<float, 16>(g);
+}
+
+#if defined(__x86_64__)
+// The eight taps of a row in one vector, multiplied and added in one instruction: a turn takes a
+// fifth less time.
+__attribute__((target("avx2,fma"))) bool run_pixels_avx2(const GeneralRun<float>& g) {
+  return run_pixels<float, 32>(g);
+}
+#endif
+
+// The code for runs of pixels that this processor runs best.
+template <typename W>
+bool (*general_pixels())(const GeneralRun<W>&) {
+  if constexpr (std::is_same_v<W, float>) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return run_pixels_avx2;
+#endif
+    return run_pixels_plain;
+  } else {
+    return [](const GeneralRun<W>& g) { return run_pixels<W, 16>(g); };
+  }
+}
+
 // Any other map: the six weights of each axis are looked up for every pixel and the 36 taps
 // summed.  The source channel is held as rows of W with copies of its edges around them, in a
 // window of the rows that one result row reaches (all of them for a turn near 90 degrees), each
 // row read once as the window moves down or up the source.
 template <typename W>
 void resample_general(const Channel<W>& source, const PixelMap& m, QSize size, const RowWriter<W>& write) {
-  using S = Simd<W>;
-  using V = typename S::V;
-  constexpr int lanes = S::lanes, vectors = 8 / lanes;
   const int w = source.width, h = source.height, out_w = size.width(), out_h = size.height();
   const RowPlaces places(m, w, h);
 
@@ -353,12 +422,11 @@ void resample_general(const Channel<W>& source, const PixelMap& m, QSize size, c
   // The weights for each fraction of a pixel, in groups of eight, the last two zero.
   std::vector<W> table(size_t(table_steps + 1) * 8, W(0));
   for (int s = 0; s <= table_steps; ++s) kernel_weights(double(s) / table_steps, &table[size_t(s) * 8]);
-  constexpr int step_shift = fraction_bits - 10;
-  static_assert(table_steps == 1 << 10);
 
   auto values = working_memory<W>(out_w);
   W* const out = values.get();
   const qint64 step_x = to_fixed(m.m11), step_y = to_fixed(m.m21);
+  const auto pixels = general_pixels<W>();
   for (int j = 0; j < out_h; ++j) {
     const Span span = places.inside_span(j, out_w);
     std::fill(out, out + span.first, no_value<W>);
@@ -370,28 +438,8 @@ void resample_general(const Channel<W>& source, const PixelMap& m, QSize size, c
       qint64 u = to_fixed(start.x() - 0.5), v = to_fixed(start.y() - 0.5);
       const qint64 v_end = v + (span.last - 1 - span.first) * step_y;
       hold_rows(int(std::min(v, v_end) >> fraction_bits) - 2, int(std::max(v, v_end) >> fraction_bits) + 3);
-      for (int i = span.first; i < span.last; ++i, u += step_x, v += step_y) {
-        const int k0 = int(u >> fraction_bits), l0 = int(v >> fraction_bits);
-        const quint32 fx = quint32(u), fy = quint32(v);
-        const W* wx = &table[size_t((quint64(fx) + (1u << (step_shift - 1))) >> step_shift) * 8];
-        const W* wy = &table[size_t((quint64(fy) + (1u << (step_shift - 1))) >> step_shift) * 8];
-        const W* const* tap = tap_rows + l0 - 2;
-        V columns[vectors];
-        for (int q = 0; q < vectors; ++q) columns[q] = wy[0] * S::load(tap[0] + k0 - 2 + q * lanes);
-        for (int r = 1; r < taps; ++r)
-          for (int q = 0; q < vectors; ++q) columns[q] += wy[r] * S::load(tap[r] + k0 - 2 + q * lanes);
-        V sum = columns[0] * S::load(wx);
-        for (int q = 1; q < vectors; ++q) sum += columns[q] * S::load(wx + q * lanes);
-        const W value = S::sum(sum);
-        if (std::isnan(value)) {
-          out[i] = value_with_gaps(tap, k0, wx, wy, fx >> 31, fy >> 31);
-          gaps = gaps || std::isnan(out[i]);
-          continue;
-        }
-        const W a = tap[2][k0], b = tap[2][k0 + 1], c = tap[3][k0], d = tap[3][k0 + 1];
-        const W lo = std::min(std::min(a, b), std::min(c, d)), hi = std::max(std::max(a, b), std::max(c, d));
-        out[i] = std::clamp(value, lo, hi);
-      }
+      GeneralRun<W> run{tap_rows, table.data(), u, v, step_x, step_y, span.first, span.last, out};
+      gaps = pixels(run);
     }
     write(j, {out, span.first, span.last, gaps});
   }
