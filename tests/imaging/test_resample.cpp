@@ -474,18 +474,21 @@ void ResampleTest::rasters_are_resampled_per_channel_data() {
   const QPointF centre(45, 35);
   const PixelMap shift{1, 0, 0, 1, 0.3, -5.7};
   const PixelMap turn = as_pixel_map(Similarity::about(centre, centre + QPointF(0.4, -0.3), 3, 1));
-  const std::pair<QImage::Format, QImage::Format> formats[] = {
-      {QImage::Format_Grayscale8, QImage::Format_Grayscale8},
-      {QImage::Format_RGB888, QImage::Format_RGB888},
-      {QImage::Format_RGB32, QImage::Format_RGB32},
-      {QImage::Format_ARGB32, QImage::Format_ARGB32},
-      {QImage::Format_RGB16, QImage::Format_RGB32},
-      {QImage::Format_RGBA8888, QImage::Format_ARGB32},
+  struct Row {
+    const char* name;
+    QImage::Format format, kept;
   };
-  for (const auto& [format, kept] : formats) {
-    const int f = int(format), k = int(kept);
-    QTest::addRow("format %d: shift", f) << f << k << shift;
-    QTest::addRow("format %d: 3 degrees", f) << f << k << turn;
+  const Row rows[] = {
+      {"Grayscale8", QImage::Format_Grayscale8, QImage::Format_Grayscale8},
+      {"RGB888", QImage::Format_RGB888, QImage::Format_RGB888},
+      {"RGB32", QImage::Format_RGB32, QImage::Format_RGB32},
+      {"ARGB32", QImage::Format_ARGB32, QImage::Format_ARGB32},
+      {"RGB16, as RGB32", QImage::Format_RGB16, QImage::Format_RGB32},
+      {"RGBA8888, as ARGB32", QImage::Format_RGBA8888, QImage::Format_ARGB32},
+  };
+  for (const Row& r : rows) {
+    QTest::addRow("%s: shift", r.name) << int(r.format) << int(r.kept) << shift;
+    QTest::addRow("%s: 3 degrees", r.name) << int(r.format) << int(r.kept) << turn;
   }
 }
 
