@@ -18,6 +18,7 @@ using tovra::SampleType;
 using tovra::Similarity;
 
 Q_DECLARE_METATYPE(PixelMap)
+Q_DECLARE_METATYPE(tovra::SampleType)
 
 namespace {
 
@@ -221,6 +222,8 @@ class ResampleTest : public QObject {
   void ringing_stays_within_the_pixels_around();
   void missing_samples_data();
   void missing_samples();
+  void integers_are_rounded_to_the_nearest_data();
+  void integers_are_rounded_to_the_nearest();
   void storages_keep_type_and_values_data();
   void storages_keep_type_and_values();
   void rasters_are_resampled_per_channel_data();
@@ -410,6 +413,62 @@ void ResampleTest::missing_samples() {
   QVERIFY2(worst_clear <= 0.05 * 20 + 0.5, qPrintable(QString("off the slope by %1").arg(worst_clear)));
   QVERIFY2(worst_near <= 0.5 * 20 + 0.5,
            qPrintable(QString("off the slope by %1 beside the gap").arg(worst_near)));
+}
+
+void ResampleTest::integers_are_rounded_to_the_nearest_data() {
+  QTest::addColumn<SampleType>("type");
+  QTest::addColumn<double>("base");
+  QTest::addColumn<double>("step");
+  QTest::addColumn<PixelMap>("map");
+  const QPointF centre(20, 15);
+  const PixelMap shift{1, 0, 0, 1, 0.37, -2};
+  const PixelMap turn = as_pixel_map(Similarity::about(centre, centre + QPointF(0.3, 0.2), 2, 1));
+  struct Row {
+    const char* name;
+    SampleType type;
+    double base, step;
+  };
+  // Slopes whose values sit at fractions other than a half between the samples.
+  const Row rows[] = {{"u8", SampleType::u8, 3, 5},
+                      {"u16", SampleType::u16, 1000, 10},
+                      {"i16 below zero", SampleType::i16, -1000, 10},
+                      {"i32 below zero", SampleType::i32, -100000, 10}};
+  for (const Row& r : rows) {
+    QTest::addRow("%s: shift 0.37", r.name) << r.type << r.base << r.step << shift;
+    QTest::addRow("%s: 2 degrees", r.name) << r.type << r.base << r.step << turn;
+  }
+}
+
+void ResampleTest::integers_are_rounded_to_the_nearest() {
+  QFETCH(SampleType, type);
+  QFETCH(double, base);
+  QFETCH(double, step);
+  QFETCH(PixelMap, map);
+  // A slope along the rows, which the kernel follows exactly away from the edges.
+  PictureData source;
+  source.type = type;
+  source.width = 40;
+  source.height = 30;
+  source.allocate();
+  for (int y = 0; y < source.height; ++y)
+    for (int x = 0; x < source.width; ++x)
+      tovra::with_samples(source, [&](auto access) {
+        using T = typename decltype(access)::type;
+        access.store(source.row(y), x, T(base + step * x));
+      });
+  const auto result = tovra::resample_data(source, map, {source.width, source.height});
+  int checked = 0;
+  for (int j = 0; j < source.height; ++j)
+    for (int i = 0; i < source.width; ++i) {
+      const QPointF p = place(map, i, j);
+      if (p.x() < 4 || p.y() < 4 || p.x() > source.width - 4 || p.y() > source.height - 4) continue;
+      const double exact = base + step * (p.x() - 0.5), v = result->value(i, j);
+      // Rounded, and the place taken within 1/2048 pixel by the kernel's table.
+      QVERIFY2(std::abs(v - exact) <= 0.5 + step / 1000,
+               qPrintable(at(i, j) + QString(": %1, not %2").arg(v).arg(exact)));
+      ++checked;
+    }
+  QVERIFY(checked > 200);
 }
 
 void ResampleTest::storages_keep_type_and_values_data() {
