@@ -238,9 +238,9 @@ class Ttovra_form : public QMainWindow {
   void set_snap_to_star(bool on);  // the setting and its menu item's check mark
   void subpixel_registration_itemClick();
   void set_subpixel_registration(bool on);  // the setting and its menu item's check mark
-  bool left_drag_pans() const;     // a left drag moves the view where a left click means nothing
-  void end_capture_run();          // the run's end: frame removed, list enabled, default cursor
-  void follow_lost_target();       // the awaited record left the set: go on as a right click does
+  bool left_drag_pans() const;              // a left drag moves the view where a left click means nothing
+  void end_capture_run();                   // the run's end: frame removed, list enabled, default cursor
+  void follow_lost_target();                // the awaited record left the set: go on as a right click does
   bool in_set(const t_picture* record) const;
   bool cut_record(t_picture* record);  // the cut of align_image, without showing it
 

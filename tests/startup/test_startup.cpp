@@ -115,7 +115,8 @@ void StartupTest::menus_hold_their_items() {
   QCOMPARE(captions(form.edit_menu), (QStringList{"&Delete selected", "Move image &up", "Move image &down"}));
   QCOMPARE(captions(form.align_menu),
            (QStringList{"&Select alignment points", "&Find the other points", "Toggle point/extended Cursor",
-                        "Accept frame", "&Align images", "", "&Mark moving object", "", "Snap to star", "Sub-pixel registration"}));
+                        "Accept frame", "&Align images", "", "&Mark moving object", "", "Snap to star",
+                        "Sub-pixel registration"}));
   QVERIFY(form.snap_to_star_item->isCheckable());
   QCOMPARE(captions(form.view_menu),
            (QStringList{"&Fit to window", "&Actual size", "Zoom &in", "Zoom &out", "", "&Stretch...",
