@@ -10,6 +10,9 @@ mkdir "$work/set" "$work/out" "$work/bin"
 # A fresh copy of the program, so that no settings file left beside the built one (an extended
 # cursor, a window size) changes the run.
 cp "$program" "$work/bin/tovra"
+# Sub-pixel registration off: the frames are whole-pixel crops of one sky, so the found points are
+# rounded to whole pixels and the cuts must agree pixel for pixel.
+printf '[controls]\r\nsubpixel_registration=0\r\n' >"$work/bin/tovra.ini"
 
 # The sky: faint and bright stars on a dark, slightly noisy background, and one small red star
 # (the reference) in the middle, drawn crisp so that a screenshot can find it.
