@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QProgressDialog>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <climits>
@@ -91,30 +92,40 @@ struct Resampling {
 };
 
 // Resamples every job on the global thread pool, keeping the window responsive; a long run
-// shows its progress in a window-modal dialog.  Jobs that fail (memory running out) stay undone.
-void resample_all(QWidget* window, std::vector<Resampling>& jobs, QSize size) {
+// shows its progress in a window-modal dialog.  The jobs go in batches of a few per thread, each
+// batch handed to `take` on this thread as soon as it is done, so that a picture's resampling
+// replaces it before the next batch begins and memory holds only a few of both at once.  Jobs
+// that fail (memory running out) stay undone.
+template <typename Take>
+void resample_all(QWidget* window, std::vector<Resampling>& jobs, QSize size, Take take) {
   QProgressDialog progress(QString("Registering %1 images...").arg(jobs.size()), QString(), 0,
                            int(jobs.size()), window);
   progress.setWindowTitle("Aligning images");
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(progress_delay_ms);
   progress.setAutoReset(false);
-  QFutureWatcher<void> watcher;
-  QEventLoop loop;
-  QObject::connect(&watcher, &QFutureWatcher<void>::progressValueChanged, &progress,
-                   &QProgressDialog::setValue);
-  QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-  QFuture<void> future = QtConcurrent::map(jobs, [size](Resampling& job) {
-    try {
-      job.picture = resampled(job.picture, job.map, size);
-      job.done = true;
-    } catch (const std::exception&) {
-      job.done = false;
-    }
-  });
-  watcher.setFuture(future);
-  if (!future.isFinished()) loop.exec();
-  future.waitForFinished();
+  const size_t batch = size_t(std::max(2, 2 * QThreadPool::globalInstance()->maxThreadCount()));
+  for (size_t start = 0; start < jobs.size(); start += batch) {
+    const auto first = jobs.begin() + qsizetype(start);
+    const auto last = jobs.begin() + qsizetype(std::min(jobs.size(), start + batch));
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<void>::progressValueChanged, &progress,
+                     [&progress, start](int done) { progress.setValue(int(start) + done); });
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    QFuture<void> future = QtConcurrent::map(first, last, [size](Resampling& job) {
+      try {
+        job.picture = resampled(job.picture, job.map, size);
+        job.done = true;
+      } catch (const std::exception&) {
+        job.done = false;
+      }
+    });
+    watcher.setFuture(future);
+    if (!future.isFinished()) loop.exec();
+    future.waitForFinished();
+    for (auto job = first; job != last; ++job) take(*job);
+  }
 }
 
 }  // namespace
@@ -155,20 +166,20 @@ void Ttovra_form::align_buttonClick() {
       const tovra::PixelMap map = cut_map(placed.front(), placed[i], extents, subpixel);
       if (!moves_whole_pixels(map) || map.m11 < 0) jobs.push_back({chain[i], *chain[i]->picture, map});
     }
-  if (!jobs.empty()) resample_all(this, jobs, size);
-  size_t next_job = 0;
-  for (t_picture* r : chain) {
-    if (next_job < jobs.size() && jobs[next_job].record == r) {
-      const Resampling& job = jobs[next_job++];
-      if (job.done) {
-        *r->picture = job.picture;
-        r->point_in_cut = QPoint(crop.crop_left, crop.crop_top);
-        r->resampled_from = tovra::Similarity{job.map.m11, job.map.m21, job.map.dx, job.map.dy};
-        continue;
-      }
-    }
-    cut_record(r);
-  }
+  std::vector<const t_picture*> resampled_records;
+  if (!jobs.empty())
+    resample_all(this, jobs, size, [&](Resampling& job) {
+      if (!job.done) return;
+      t_picture* r = job.record;
+      *r->picture = std::move(job.picture);
+      job.picture = {};
+      r->point_in_cut = QPoint(crop.crop_left, crop.crop_top);
+      r->resampled_from = tovra::Similarity{job.map.m11, job.map.m21, job.map.dx, job.map.dy};
+      resampled_records.push_back(r);
+    });
+  for (t_picture* r : chain)
+    if (std::find(resampled_records.begin(), resampled_records.end(), r) == resampled_records.end())
+      cut_record(r);
   // The canvas shows the image the list selects, so that stepping goes on from the image seen.
   if (set.current_index >= 0 && set.current_index < set.image_count) {
     image_list_box->select_only(set.current_index);
