@@ -81,8 +81,7 @@ bool Ttovra_form::export_animation_to(const QString& path, int width) {
   // keep their size on screen however far the pictures are scaled down.
   const QSize size = tovra::animation_size(record_at(0)->picture->size(), options);
   options.width = 0;
-  const std::unique_ptr<tovra::Progress> progress =
-      tovra::dialogs().progress(this, "Exporting animation", count);
+  std::unique_ptr<tovra::Progress> progress = tovra::dialogs().progress(this, "Exporting animation", count);
   const auto text = [&](int i) {
     return QString("Writing frame %1 of %2: %3").arg(i + 1).arg(count).arg(record_at(i)->name);
   };
@@ -96,6 +95,7 @@ bool Ttovra_form::export_animation_to(const QString& path, int width) {
         options,
         [&](int written, int) { return progress->report(written, text(std::min(written, count - 1))); });
   } catch (const tovra::GifWriteError& failure) {
+    progress.reset();  // the error box is not to open under the progress box
     tovra::dialogs().message(this, QString("The animation was not written.\n%1").arg(failure.what()),
                              tovra::application_title, tovra::MessageIcon::stop);
     return false;

@@ -100,6 +100,7 @@ void ExportAnimationTest::a_failed_write_is_told() {
   QCOMPARE(f.dialogs.messages.size(), 1);
   QVERIFY(f.dialogs.messages[0].text.contains(path));
   QCOMPARE(f.dialogs.messages[0].icon, tovra::MessageIcon::stop);
+  QVERIFY2(!f.dialogs.messages[0].over_progress, "the error box opened under the progress box");
   QVERIFY(!QFileInfo::exists(path));
 }
 
