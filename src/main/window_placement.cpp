@@ -30,7 +30,7 @@ QPoint fit_onto_monitor(QPoint position, QSize window, const QRect& monitor) {
   auto fit = [](int start, int length, int monitor_start, int monitor_length) {
     int result = start;
     if (start + length > monitor_start + monitor_length) result = monitor_start + monitor_length - length;
-    if (start < monitor_start) result = monitor_start;
+    if (result < monitor_start) result = monitor_start;
     return result;
   };
   return {fit(position.x(), window.width(), monitor.left(), monitor.width()),

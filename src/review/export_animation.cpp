@@ -63,6 +63,7 @@ void Ttovra_form::export_animation_itemClick() {
   request.confirm_overwrite = true;
   const QString chosen = tovra::dialogs().save_file(this, request);
   if (chosen.isEmpty()) return;
+  refuse_to_replace_pictures({chosen}, "The animation was not written.");
   review.animation_width = *width;
   places.save_path = extract_dir(chosen);
   export_animation_to(chosen, *width);
