@@ -49,10 +49,12 @@ QStringList local_files(const QMimeData* data) {
 }  // namespace
 
 // The first argument is an alignment file, read as the window is created, unless it names a
-// picture: then every argument is a picture to load (a desktop hands its pictures over that way).
+// picture or a folder: then every argument is a picture to load (a desktop hands its pictures over
+// that way), and the folders among them are told to be none.
 void Ttovra_form::open_command_line(const QStringList& arguments) {
   if (arguments.isEmpty()) return;
-  if (tovra::picture_kind_for_path(arguments.first()) == tovra::PictureKind::none) {
+  if (tovra::picture_kind_for_path(arguments.first()) == tovra::PictureKind::none &&
+      !QFileInfo(arguments.first()).isDir()) {
     open_alignment_file(arguments.first());
     return;
   }
