@@ -31,7 +31,7 @@ QStringList without_folders(QWidget* parent, const QStringList& files) {
         parent,
         (folders.size() == 1 ? "This is a folder, not a picture; it was not opened:\n"
                              : "These are folders, not pictures; they were not opened:\n") +
-            folders.join('\n') + "\nLoad the pictures in a folder with Load Images.",
+            folders.join('\n') + "\nChoose the pictures in a folder with File, Open images.",
         tovra::application_title, tovra::MessageIcon::warning);
   }
   return kept;

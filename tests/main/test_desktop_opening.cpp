@@ -176,11 +176,11 @@ void DesktopOpeningTest::command_line_opens_a_set_or_pictures_data() {
   QTest::newRow("a folder among pictures is left out")
       << QStringList{"a.bmp", "night", "b.bmp"} << QStringList{"a.bmp", "b.bmp"}
       << "This is a folder, not a picture; it was not opened:\n" + dir.filePath("night") +
-             "\nLoad the pictures in a folder with Load Images.";
+             "\nChoose the pictures in a folder with File, Open images.";
   QTest::newRow("a folder alone") << QStringList{"night"} << QStringList{}
                                   << "This is a folder, not a picture; it was not opened:\n" +
                                          dir.filePath("night") +
-                                         "\nLoad the pictures in a folder with Load Images.";
+                                         "\nChoose the pictures in a folder with File, Open images.";
   QTest::newRow("a missing alignment file")
       << QStringList{"gone.tvr"} << QStringList{} << "Cant open : gone.tvr";
 }
