@@ -69,6 +69,8 @@ void WindowPlacementTest::placement_data() {
   QTest::newRow("larger than its monitor both ways, inside: onto its top left")
       << QList<Monitor>{{QRect(0, 0, 1600, 1200), true}} << 0 << QSize(2500, 1500)
       << std::optional(QPoint(100, 100)) << 0 << QPoint(0, 0);
+  QTest::newRow("stored at the ends of the int range")
+      << two << 0 << w << std::optional(QPoint(2147483647, -2147483647 - 1)) << 0 << QPoint(1224, 0);
   QTest::newRow("wider than its monitor, left outside: left edge wins")
       << two << 1 << QSize(1500, 500) << std::optional(QPoint(1800, 10)) << 1 << QPoint(1920, 10);
   QTest::newRow("no primary, stored index invalid: primary screen size, no fitting")
