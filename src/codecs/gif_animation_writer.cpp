@@ -1,5 +1,7 @@
-// The animation is streamed through giflib into a QSaveFile, which writes a temporary file and
-// renames it on commit.
+// The animation is streamed through giflib into a buffer of our own, which is written to an
+// unbuffered QSaveFile whenever it fills and once more before the commit.  QSaveFile writes a
+// temporary file and renames it on commit; its own buffer is not used, since a buffered QSaveFile
+// loses the error of its final flush (a full disk) and commits a truncated file over the old one.
 
 #include "codecs/gif_animation_writer.h"
 
@@ -10,14 +12,18 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "codecs/gif_palette.h"
+#include "codecs/picture_writer.h"
 
 namespace tovra {
 
 namespace {
 
 constexpr int max_gif_side = 65535;
+// giflib hands over a few bytes at a time; they go to the file in pieces of this size.
+constexpr qsizetype write_chunk = 64 * 1024;
 
 struct ColourMapDeleter {
   void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
@@ -39,12 +45,6 @@ QList<QRgb> grey_palette() {
   QList<QRgb> colours;
   for (int level = 0; level < 256; ++level) colours.push_back(qRgb(level, level, level));
   return colours;
-}
-
-// giflib's output callback: writes to the QSaveFile behind the GIF; a short write makes giflib fail.
-int write_bytes(GifFileType* gif, const GifByteType* data, int length) {
-  auto* file = static_cast<QSaveFile*>(gif->UserData);
-  return file->write(reinterpret_cast<const char*>(data), length) == length ? length : 0;
 }
 
 // `frame` as an opaque Format_RGB32 raster of `size`: scaled to fit and centred on black when its size
@@ -72,11 +72,31 @@ struct GifAnimationWriter::State {
   QSize size;
   int delay_units = 2;
   QSaveFile file;
+  QByteArray pending;                    // bytes from giflib not yet written to the file
+  std::optional<QString> write_failure;  // why a write to the file failed
   GifFileType* gif = nullptr;
   int frames = 0;
   bool open = false;  // the header is written and the file neither finished nor failed
 
-  // Closes giflib's handle; its own write of the trailer goes unchecked, so commit() judges the file.
+  // Writes the pending bytes to the file; false (with the reason kept) when the file does not take them.
+  bool write_pending() {
+    if (write_failure) return false;
+    write_failure = write_whole(file, pending);
+    pending.clear();
+    return !write_failure;
+  }
+
+  // giflib's output callback: gathers the bytes and writes them once a chunk is full; a failed
+  // write makes giflib fail.
+  static int write_bytes(GifFileType* gif, const GifByteType* data, int length) {
+    auto* state = static_cast<State*>(gif->UserData);
+    state->pending.append(reinterpret_cast<const char*>(data), length);
+    if (state->pending.size() >= write_chunk && !state->write_pending()) return 0;
+    return length;
+  }
+
+  // Closes giflib's handle.  Its own write of the trailer goes unchecked, but lands in `pending`,
+  // which finish() writes and checks.
   void close_gif() {
     if (gif) EGifCloseFile(gif, nullptr);
     gif = nullptr;
@@ -92,7 +112,7 @@ struct GifAnimationWriter::State {
 
   // The reason for a failed giflib call: the file's error when a write failed, else giflib's.
   [[noreturn]] void fail_gif() {
-    if (file.error() != QFileDevice::NoError) fail(file.errorString());
+    if (write_failure) fail(*write_failure);
     fail(QString::fromUtf8(GifErrorString(gif ? gif->Error : E_GIF_ERR_NOT_ENOUGH_MEM)));
   }
 
@@ -102,7 +122,7 @@ struct GifAnimationWriter::State {
 
 void GifAnimationWriter::State::write_header(bool loop) {
   int error = 0;
-  gif = EGifOpen(&file, write_bytes, &error);
+  gif = EGifOpen(this, write_bytes, &error);
   if (!gif) fail(QString::fromUtf8(GifErrorString(error)));
   EGifSetGifVersion(gif, true);
   if (EGifPutScreenDesc(gif, size.width(), size.height(), 8, 0, make_colour_map(grey_palette()).get()) ==
@@ -150,7 +170,7 @@ GifAnimationWriter::GifAnimationWriter(const QString& path, QSize size, int dela
     s.fail(QStringLiteral("a GIF cannot be %1 x %2 pixels").arg(size.width()).arg(size.height()));
   }
   s.file.setFileName(path);
-  if (!s.file.open(QIODevice::WriteOnly)) s.fail(s.file.errorString());
+  if (!s.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) s.fail(s.file.errorString());
   try {
     s.write_header(loop);
   } catch (const std::bad_alloc&) {
@@ -180,6 +200,7 @@ void GifAnimationWriter::finish() {
   if (!s.open) s.fail(QStringLiteral("the animation is already closed"));
   if (s.frames == 0) s.fail(QStringLiteral("there are no frames"));
   s.close_gif();
+  if (!s.write_pending()) s.fail(*s.write_failure);
   if (!s.file.commit()) s.fail(s.file.errorString());
   s.open = false;
 }

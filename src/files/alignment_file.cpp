@@ -112,6 +112,15 @@ void write_registration(tovra::IniFile& ini, const QString& section, const Regis
   ini.write_string(section, "scale", QString::number(r.scale, 'f', 7));
 }
 
+std::string unsavable_name_message(const QString& name) {
+  return QString(
+             "The alignment file cannot be saved: the name \"%1\" holds a line break, which an "
+             "alignment file cannot keep. Rename the file or folder without the line break and "
+             "load the picture again.")
+      .arg(QString(name).replace('\n', "\\n").replace('\r', "\\r"))
+      .toStdString();
+}
+
 }  // namespace
 
 void Ttovra_form::read_buttonClick() {
@@ -215,6 +224,13 @@ void Ttovra_form::write_buttonClick() {
   int count = 0;
   for (const t_picture* record = set.first_picture; record; record = record->next) ++count;
   if (count == 0 || playback.slide_show) return;
+  // A name is one line of the file: one holding a line break could not be read back (and would
+  // plant lines of its own), so such a set is refused before a name is asked for.
+  if (!tovra::ini_can_hold(set.image_dir)) throw std::runtime_error(unsavable_name_message(set.image_dir));
+  for (const t_picture* record = set.first_picture; record; record = record->next) {
+    const QString name = stored_image_name(set.image_dir, record->dir, record->name);
+    if (!tovra::ini_can_hold(name)) throw std::runtime_error(unsavable_name_message(name));
+  }
   tovra::FileRequest request;
   request.file_name = proposed_file_name(set.first_picture->name);
   request.initial_dir = places.save_path;
@@ -223,6 +239,7 @@ void Ttovra_form::write_buttonClick() {
   request.confirm_overwrite = true;
   const QString chosen = tovra::dialogs().save_file(this, request);
   if (chosen.isEmpty()) return;
+  refuse_to_replace_pictures({chosen}, "The alignment file was not saved.");
 
   // Started empty, so the new file holds only what is written now; the old one is replaced
   // only once the new one is complete.

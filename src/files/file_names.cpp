@@ -1,6 +1,13 @@
 #include "files/file_names.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 QString image_dir_from_file_name(const QString& file_name, const QString& current_dir) {
   QString path = file_name;
@@ -34,4 +41,26 @@ QStringList export_file_names(const QString& chosen, int count, const QString& d
   for (int k = 1; k <= count; ++k)
     names << base + '-' + QString::number(k).rightJustified(width, '0') + '.' + extension;
   return names;
+}
+
+namespace {
+
+std::optional<std::pair<dev_t, ino_t>> file_identity(const QString& path) {
+  struct stat status {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0) return std::nullopt;
+  return std::pair{status.st_dev, status.st_ino};
+}
+
+}  // namespace
+
+QString first_picture_among(const QStringList& targets, const QStringList& pictures) {
+  std::vector<std::pair<dev_t, ino_t>> identities;
+  for (const QString& picture : pictures)
+    if (const auto identity = file_identity(picture)) identities.push_back(*identity);
+  for (const QString& target : targets) {
+    const auto identity = file_identity(target);
+    if (identity && std::find(identities.begin(), identities.end(), *identity) != identities.end())
+      return target;
+  }
+  return {};
 }

@@ -29,3 +29,8 @@ QString proposed_file_name(const QString& image_name);
 // into a base and an extension; a name without a dot takes `default_extension`.  Name k is the
 // base, "-", k zero-padded to the number of digits of `count`, "." and the extension.
 QStringList export_file_names(const QString& chosen, int count, const QString& default_extension);
+
+// The first of `targets` that is the very file of one of `pictures`: the same file by device and
+// inode, so that another spelling of its path, a symbolic link or a hard link to it counts too.
+// Empty when none is; a name that does not exist is no picture.
+QString first_picture_among(const QStringList& targets, const QStringList& pictures);

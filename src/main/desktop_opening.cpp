@@ -8,15 +8,33 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
+#include <algorithm>
 
 #include "codecs/picture_codec.h"
 #include "main/tovra_form.h"
 #include "widgets/application.h"
+#include "widgets/dialogs.h"
 
 namespace {
 
 bool is_alignment_file_name(const QString& path) {
   return QFileInfo(path).suffix().compare("tvr", Qt::CaseInsensitive) == 0;
+}
+
+// `files` without the folders among them: a folder is no picture, and the user is told so rather
+// than that its name has an unknown extension.
+QStringList without_folders(QWidget* parent, const QStringList& files) {
+  QStringList kept, folders;
+  for (const QString& file : files) (QFileInfo(file).isDir() ? folders : kept) << file;
+  if (!folders.isEmpty()) {
+    tovra::dialogs().message(
+        parent,
+        (folders.size() == 1 ? "This is a folder, not a picture; it was not opened:\n"
+                             : "These are folders, not pictures; they were not opened:\n") +
+            folders.join('\n') + "\nChoose the pictures in a folder with File, Open images.",
+        tovra::application_title, tovra::MessageIcon::warning);
+  }
+  return kept;
 }
 
 // The local files that a drag carries, in its order.
@@ -31,26 +49,40 @@ QStringList local_files(const QMimeData* data) {
 }  // namespace
 
 // The first argument is an alignment file, read as the window is created, unless it names a
-// picture: then every argument is a picture to load (a desktop hands its pictures over that way).
+// picture or a folder: then every argument is a picture to load (a desktop hands its pictures over
+// that way), and the folders among them are told to be none.
 void Ttovra_form::open_command_line(const QStringList& arguments) {
   if (arguments.isEmpty()) return;
-  if (tovra::picture_kind_for_path(arguments.first()) == tovra::PictureKind::none) {
+  if (tovra::picture_kind_for_path(arguments.first()) == tovra::PictureKind::none &&
+      !QFileInfo(arguments.first()).isDir()) {
     open_alignment_file(arguments.first());
     return;
   }
   QStringList pictures;
   for (const QString& argument : arguments) pictures << QFileInfo(argument).absoluteFilePath();
-  open_image_files(pictures);
+  open_image_files(without_folders(this, pictures));
 }
 
-// A drop whose first file is an alignment file (.tvr) opens it; any other drop is a choice of
-// pictures, loaded in the drop's order.
+// A drop that holds an alignment file (.tvr) opens the first one, and says that the other files
+// dropped with it were not opened (a set replaces the images, so pictures cannot join it); any
+// other drop is a choice of pictures, loaded in the drop's order, its folders left out.
 void Ttovra_form::open_dropped_files(const QStringList& files) {
-  if (files.isEmpty()) return;
-  if (is_alignment_file_name(files.first()))
-    open_alignment_file(files.first());
-  else
-    open_image_files(files);
+  if (files.isEmpty() || playback.slide_show) return;
+  const auto alignment_file = std::find_if(files.begin(), files.end(), is_alignment_file_name);
+  if (alignment_file == files.end()) {
+    open_image_files(without_folders(this, files));
+    return;
+  }
+  const QString opened = *alignment_file;
+  open_alignment_file(opened);
+  QStringList others = files;
+  others.removeAt(int(alignment_file - files.begin()));
+  if (others.isEmpty()) return;
+  tovra::dialogs().message(this,
+                           "Only the alignment file " + opened +
+                               " was opened. The files dropped together with it were not opened:\n" +
+                               others.join('\n'),
+                           tovra::application_title, tovra::MessageIcon::warning);
 }
 
 void Ttovra_form::open_alignment_file(const QString& file_name) {

@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "main/tovra_form.h"
+#include "platform/ini_file.h"
 #include "widgets/application.h"
 
 namespace {
@@ -17,8 +18,10 @@ QString caption(int number, const QString& path) {
 
 }  // namespace
 
+// A file whose name holds a line break is not remembered: the settings file keeps one name a line.
 void Ttovra_form::remember_alignment_file(const QString& file_name) {
   const QString path = QFileInfo(file_name).absoluteFilePath();
+  if (!tovra::ini_can_hold(path)) return;
   places.recent_files.removeAll(path);
   places.recent_files.prepend(path);
   while (places.recent_files.size() > recent_limit) places.recent_files.removeLast();

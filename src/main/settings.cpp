@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QToolButton>
+#include <utility>
 
 #include "main/globals.h"
 #include "main/tovra_form.h"
@@ -24,13 +25,22 @@ QList<Monitor> screen_monitors() {
   QList<Monitor> monitors;
   const QScreen* primary = QGuiApplication::primaryScreen();
   for (const QScreen* screen : QGuiApplication::screens())
-    monitors.append({screen->geometry(), screen == primary});
+    monitors.append({screen->geometry(), screen == primary, screen->availableGeometry()});
   return monitors;
 }
 
 QSize primary_screen_size() {
   const QScreen* primary = QGuiApplication::primaryScreen();
   return primary ? primary->geometry().size() : QSize();
+}
+
+// The largest outer size the window may take at start: that of the room on its monitor (or on the
+// primary screen), so that a stored size from a larger screen, or a damaged one, neither puts
+// the controls off screen nor asks for a window buffer of gigabytes.
+QSize largest_window(int monitor_index, const QList<Monitor>& monitors) {
+  if (monitor_index >= 0 && monitor_index < monitors.size()) return monitors[monitor_index].room().size();
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  return primary ? primary->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 // The key of the recent alignment file at `index` (0 the latest): "file1", "file2", ...
@@ -86,14 +96,16 @@ void Ttovra_form::load_settings() {
   const QSize before = frameGeometry().size();
   const int height = settings_file.read_integer("main", "height", before.height());
   const int width = settings_file.read_integer("main", "width", before.width());
-  // A stored size below the window's minimum is raised to it.
+  const QList<Monitor> monitors = screen_monitors();
+  const int stored_monitor = settings_file.read_integer("main", "monitor", -1);
+  // A stored size larger than the room on the monitor is cut to it; one below the window's
+  // minimum is raised to that.
+  const int monitor_index = choose_monitor(stored_monitor, monitors, QSize(), QSize()).monitor_index;
   update_minimum_size();
-  set_outer_size(QSize(width, height));
+  set_outer_size(QSize(width, height).boundedTo(largest_window(monitor_index, monitors)));
   const QSize outer = frameGeometry().size();
 
-  const QList<Monitor> monitors = screen_monitors();
-  const MonitorChoice choice = choose_monitor(settings_file.read_integer("main", "monitor", -1), monitors,
-                                              outer, primary_screen_size());
+  const MonitorChoice choice = choose_monitor(stored_monitor, monitors, outer, primary_screen_size());
   places.monitor_index = choice.monitor_index;
   const int left = settings_file.read_integer("main", "left", choice.default_position.x());
   const int top = settings_file.read_integer("main", "top", choice.default_position.y());
@@ -110,7 +122,7 @@ void Ttovra_form::load_settings() {
 
   QPoint position(left, top);
   if (places.monitor_index >= 0 && places.monitor_index < monitors.size())
-    position = fit_onto_monitor(position, outer, monitors[places.monitor_index].bounds);
+    position = fit_onto_monitor(position, outer, monitors[places.monitor_index].room());
   place_outer(QRect(position, outer));
   if (frameGeometry().size() == size()) pending_outer = QRect(position, outer);
 }
@@ -121,8 +133,10 @@ void Ttovra_form::save_settings() {
   QDir().mkpath(QFileInfo(path).absolutePath());
   tovra::IniFile settings_file(path);
   const QRect outer = frameGeometry();
-  settings_file.write_string("main", "load_path", places.load_path);
-  settings_file.write_string("main", "save_path", places.save_path);
+  // A folder whose name holds a line break cannot be kept in the file; the one stored before stays.
+  for (const auto& [key, directory] :
+       {std::pair{"load_path", places.load_path}, {"save_path", places.save_path}})
+    if (tovra::ini_can_hold(directory)) settings_file.write_string("main", key, directory);
   settings_file.write_integer("main", "monitor", monitor_holding(outer, screen_monitors()));
   settings_file.write_integer("main", "height", outer.height());
   settings_file.write_integer("main", "width", outer.width());
@@ -135,7 +149,8 @@ void Ttovra_form::save_settings() {
   settings_file.write_bool("controls", "subpixel_registration", capture.subpixel_registration);
   // Written afresh, so that files that left the list leave the file too.
   settings_file.erase_section("recent");
-  for (int i = 0; i < places.recent_files.size(); ++i)
-    settings_file.write_string("recent", recent_key(i), places.recent_files[i]);
+  int written = 0;
+  for (const QString& recent : places.recent_files)
+    if (tovra::ini_can_hold(recent)) settings_file.write_string("recent", recent_key(written++), recent);
   settings_file.save();
 }

@@ -258,6 +258,9 @@ class Ttovra_form : public QMainWindow {
   void read_file(const QString& file_name);
   void export_buttonClick();
   QStringList export_images(const QString& chosen);  // the export to a chosen name; the names written
+  // Throws, naming the file, when one of `targets` is a picture of the loaded set: the program
+  // never writes over the pictures it shows.  `consequence` ends the message ("Nothing was exported.").
+  void refuse_to_replace_pictures(const QStringList& targets, const QString& consequence) const;
   bool read_pictures(const tovra::IniFile& ini, const QString& dir, int last);  // false when cancelled
 
   // Files handed over by the desktop: dropped, named on the command line, recent (main/).

@@ -27,11 +27,12 @@ MonitorChoice choose_monitor(int stored_index, const QList<Monitor>& monitors, Q
 }
 
 QPoint fit_onto_monitor(QPoint position, QSize window, const QRect& monitor) {
-  auto fit = [](int start, int length, int monitor_start, int monitor_length) {
-    int result = start;
+  // In 64 bits: a stored position may be anything an int holds.
+  auto fit = [](qint64 start, qint64 length, qint64 monitor_start, qint64 monitor_length) {
+    qint64 result = start;
     if (start + length > monitor_start + monitor_length) result = monitor_start + monitor_length - length;
-    if (start < monitor_start) result = monitor_start;
-    return result;
+    if (result < monitor_start) result = monitor_start;
+    return int(result);
   };
   return {fit(position.x(), window.width(), monitor.left(), monitor.width()),
           fit(position.y(), window.height(), monitor.top(), monitor.height())};

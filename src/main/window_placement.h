@@ -12,6 +12,10 @@
 struct Monitor {
   QRect bounds;  // the monitor's full rectangle, not its work area
   bool primary = false;
+  QRect work_area;  // the part that panels and docks leave free; empty when it is not known
+
+  // Where a window is kept at start: the work area when known, else the whole monitor.
+  QRect room() const { return work_area.isEmpty() ? bounds : work_area; }
 };
 
 struct MonitorChoice {

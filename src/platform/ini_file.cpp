@@ -21,6 +21,28 @@ QByteArray bytes(const QString& text) {
   return text.toUtf8();
 }
 
+bool is_blank(QChar c) {
+  return c == ' ' || c == '\t';
+}
+
+bool enclosed_in_quotes(const QString& text) {
+  return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+// The value as the file holds it: quoted when reading would otherwise change it.
+QString stored_value(const QString& value) {
+  if (value.isEmpty()) return value;
+  if (is_blank(value.front()) || is_blank(value.back()) || enclosed_in_quotes(value))
+    return '"' + value + '"';
+  return value;
+}
+
+// The value that the file's text stands for: without one pair of enclosing quotes.
+QString read_value(const char* text) {
+  const QString value = QString::fromUtf8(text);
+  return enclosed_in_quotes(value) ? value.mid(1, value.size() - 2) : value;
+}
+
 }  // namespace
 
 IniFile::IniFile(QString path, Start start) : path_(std::move(path)), data_(std::make_unique<Data>()) {
@@ -52,7 +74,11 @@ QStringList IniFile::section_names() const {
 
 QString IniFile::read_string(const QString& section, const QString& key, const QString& fallback) const {
   const char* value = data_->ini.GetValue(bytes(section).constData(), bytes(key).constData(), nullptr);
-  return value ? QString::fromUtf8(value) : fallback;
+  return value ? read_value(value) : fallback;
+}
+
+bool ini_can_hold(const QString& text) {
+  return !text.contains('\n') && !text.contains('\r') && !text.contains(QChar(0));
 }
 
 int ini_integer(const QString& text, int fallback) {
@@ -72,7 +98,7 @@ int ini_integer(const QString& text, int fallback) {
 
 int IniFile::read_integer(const QString& section, const QString& key, int fallback) const {
   const char* value = data_->ini.GetValue(bytes(section).constData(), bytes(key).constData(), nullptr);
-  return value ? ini_integer(QString::fromUtf8(value), fallback) : fallback;
+  return value ? ini_integer(read_value(value), fallback) : fallback;
 }
 
 bool IniFile::read_bool(const QString& section, const QString& key, bool fallback) const {
@@ -80,7 +106,15 @@ bool IniFile::read_bool(const QString& section, const QString& key, bool fallbac
 }
 
 void IniFile::write_string(const QString& section, const QString& key, const QString& value) {
-  data_->ini.SetValue(bytes(section).constData(), bytes(key).constData(), bytes(value).constData());
+  for (const QString* text : {&section, &key, &value}) {
+    if (!ini_can_hold(*text)) {
+      throw IniError(QString("Unable to write to %1: a line break cannot be stored in it (\"%2\")")
+                         .arg(path_, QString(*text).replace('\n', "\\n").replace('\r', "\\r"))
+                         .toStdString());
+    }
+  }
+  data_->ini.SetValue(bytes(section).constData(), bytes(key).constData(),
+                      bytes(stored_value(value)).constData());
 }
 
 void IniFile::write_integer(const QString& section, const QString& key, int value) {

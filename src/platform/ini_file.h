@@ -4,6 +4,13 @@
 // any non-zero value is true; a value that is present but empty is empty.  Sections and keys
 // match without regard to case, and an existing file keeps its order, its unknown sections and
 // keys, and backslashes as they stand (C:\sky\ stays C:\sky\).
+//
+// A value is one line of text, and reading trims the blanks at its ends.  So that every value that
+// can be written reads back as it was, one with a blank or tab at either end, or one that is itself
+// enclosed in double quotes, is written between double quotes, and reading takes one pair of
+// enclosing double quotes away (as Windows reads INI files); ordinary values are written bare.  A
+// line break cannot be kept at all: writing one is refused (IniError), so that a value can never
+// plant sections or keys of its own.
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +46,7 @@ class IniFile {
   int read_integer(const QString& section, const QString& key, int fallback) const;
   bool read_bool(const QString& section, const QString& key, bool fallback) const;
 
+  // Throws IniError when the section, key or value holds a line break (see ini_can_hold).
   void write_string(const QString& section, const QString& key, const QString& value);
   void write_integer(const QString& section, const QString& key, int value);
   void write_bool(const QString& section, const QString& key, bool value);
@@ -53,6 +61,10 @@ class IniFile {
   QString path_;
   std::unique_ptr<Data> data_;
 };
+
+// Whether `text` can be written as a section name, key or value: false when it holds a line break
+// (a carriage return or a line feed) or a NUL.
+bool ini_can_hold(const QString& text);
 
 // The integer that an INI value spells (decimal with an optional sign, or hexadecimal after "0x"
 // or "$"), or `fallback` when it spells none or is out of the 32-bit range.

@@ -63,6 +63,7 @@ void Ttovra_form::export_animation_itemClick() {
   request.confirm_overwrite = true;
   const QString chosen = tovra::dialogs().save_file(this, request);
   if (chosen.isEmpty()) return;
+  refuse_to_replace_pictures({chosen}, "The animation was not written.");
   review.animation_width = *width;
   places.save_path = extract_dir(chosen);
   export_animation_to(chosen, *width);
@@ -81,8 +82,7 @@ bool Ttovra_form::export_animation_to(const QString& path, int width) {
   // keep their size on screen however far the pictures are scaled down.
   const QSize size = tovra::animation_size(record_at(0)->picture->size(), options);
   options.width = 0;
-  const std::unique_ptr<tovra::Progress> progress =
-      tovra::dialogs().progress(this, "Exporting animation", count);
+  std::unique_ptr<tovra::Progress> progress = tovra::dialogs().progress(this, "Exporting animation", count);
   const auto text = [&](int i) {
     return QString("Writing frame %1 of %2: %3").arg(i + 1).arg(count).arg(record_at(i)->name);
   };
@@ -96,6 +96,7 @@ bool Ttovra_form::export_animation_to(const QString& path, int width) {
         options,
         [&](int written, int) { return progress->report(written, text(std::min(written, count - 1))); });
   } catch (const tovra::GifWriteError& failure) {
+    progress.reset();  // the error box is not to open under the progress box
     tovra::dialogs().message(this, QString("The animation was not written.\n%1").arg(failure.what()),
                              tovra::application_title, tovra::MessageIcon::stop);
     return false;

@@ -77,6 +77,7 @@ class GifAnimationWriterTest : public QObject {
   void other_size_is_fitted_and_centred();
   void missing_folder_fails_with_clear_message();
   void failed_or_abandoned_export_leaves_no_file();
+  void full_disk_keeps_the_old_file();
 };
 
 void GifAnimationWriterTest::frames_read_back() {
@@ -201,6 +202,32 @@ void GifAnimationWriterTest::failed_or_abandoned_export_leaves_no_file() {
     QVERIFY_THROWS_EXCEPTION(GifWriteError, writer.add_frame(grey_frame()));
   }
   QVERIFY(files_in(dir).isEmpty());
+}
+
+void GifAnimationWriterTest::full_disk_keeps_the_old_file() {
+  // The whole animation is smaller than any write buffer, so only the last write before the
+  // rename meets the full disk: the old file must stay as it was.
+  QTemporaryDir dir;
+  const QString path = dir.filePath("keep.gif");
+  const QByteArray old = "GIF89a-the-animation-the-user-keeps";
+  {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(old);
+  }
+  try {
+    FileSizeLimit full_disk(200);
+    GifAnimationWriter writer(path, screen, 100);
+    writer.add_frame(grey_frame());
+    writer.finish();
+    QFAIL("an animation was reported written onto a full disk");
+  } catch (const GifWriteError& e) {
+    QVERIFY2(QString(e.what()).contains("File too large"), e.what());
+  }
+  QCOMPARE(files_in(dir), QStringList{"keep.gif"});
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), old);
 }
 
 QTEST_GUILESS_MAIN(GifAnimationWriterTest)

@@ -110,6 +110,9 @@ class AlignmentFileTest : public QObject {
   void image_that_cannot_be_loaded_ends_the_reading();
   void missing_file_is_reported();
   void failed_save_keeps_the_old_file();
+  void names_with_blanks_at_their_ends_reopen();
+  void names_with_line_breaks_are_refused();
+  void save_over_a_picture_of_the_set_is_refused();
   void refusals_during_playback();
   void demo_set_opens_cut();
 };
@@ -482,6 +485,62 @@ void AlignmentFileTest::failed_save_keeps_the_old_file() {
   QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
            (QStringList{"full.tvr", "m31_a.bmp", "m31_b.bmp", "m31_c.bmp"}));
   QCOMPARE(form.places.save_path, QString("/kept"));
+}
+
+void AlignmentFileTest::names_with_blanks_at_their_ends_reopen() {
+  // Reading trims a value's blanks, so these names are written quoted; ordinary names stay bare,
+  // as older readers expect them.
+  ScriptedDialogs dialogs;
+  QTemporaryDir folder;
+  const QStringList names{" lead.bmp", "\t two.bmp", "ok.bmp"};
+  Ttovra_form form;
+  for (const QString& name : names) form.load_image(write_picture(folder.filePath(name), 10, 10));
+  const QString target = folder.filePath("odd.tvr");
+  dialogs.save_answers << target;
+  form.save_tva_button->click();
+  QCOMPARE(dialogs.messages.size(), 0);
+  const QByteArray text = read_all(target);
+  QVERIFY2(text.contains("name=\" lead.bmp\"\n") && text.contains("name=\"\t two.bmp\"\n") &&
+               text.contains("name=ok.bmp\n"),
+           text.constData());
+
+  Ttovra_form reopened;
+  reopened.read_file(target);
+  QCOMPARE(dialogs.messages.size(), 0);
+  QCOMPARE(load_order(reopened), names);
+}
+
+void AlignmentFileTest::names_with_line_breaks_are_refused() {
+  // A line break would cut the name on reading and plant lines of its own: the save is refused
+  // before a name is asked for, and nothing is written.
+  ScriptedDialogs dialogs;
+  QTemporaryDir folder;
+  Ttovra_form form;
+  form.load_image(write_picture(folder.filePath("ok.bmp"), 10, 10));
+  form.load_image(write_picture(folder.filePath("new\nline.bmp"), 10, 10));
+  dialogs.save_answers << folder.filePath("set.tvr");
+  form.save_tva_button->click();
+  QCOMPARE(dialogs.requests.size(), 0);
+  QCOMPARE(dialogs.messages.size(), 1);
+  QVERIFY2(dialogs.messages[0].text.contains("\"new\\nline.bmp\" holds a line break"),
+           qPrintable(dialogs.messages[0].text));
+  QCOMPARE(dialogs.messages[0].icon, tovra::MessageIcon::stop);
+  QVERIFY(!QFile::exists(folder.filePath("set.tvr")));
+}
+
+void AlignmentFileTest::save_over_a_picture_of_the_set_is_refused() {
+  ScriptedDialogs dialogs;
+  QTemporaryDir folder;
+  Ttovra_form form;
+  const QString picture = write_picture(folder.filePath("m31.bmp"), 10, 10);
+  const QByteArray bytes = read_all(picture);
+  form.load_image(picture);
+  dialogs.save_answers << picture;
+  form.save_tva_button->click();
+  QCOMPARE(dialogs.messages.size(), 1);
+  QVERIFY2(dialogs.messages[0].text.startsWith(picture + " is a picture of the loaded set"),
+           qPrintable(dialogs.messages[0].text));
+  QCOMPARE(read_all(picture), bytes);
 }
 
 void AlignmentFileTest::refusals_during_playback() {

@@ -33,6 +33,7 @@ class ExportTest : public QObject {
   void names();
   void pictures_in_list_order_each_in_its_own_format();
   void failure_part_way_keeps_the_earlier_files();
+  void pictures_of_the_set_are_never_written_over();
 };
 
 void ExportTest::names_data() {
@@ -141,6 +142,43 @@ void ExportTest::failure_part_way_keeps_the_earlier_files() {
   QVERIFY(first.load(file("fail/f-1.bmp")));
   QCOMPARE(first.size(), QSize(8, 8));
   QCOMPARE(form.places.save_path, QString("/kept"));
+}
+
+void ExportTest::pictures_of_the_set_are_never_written_over() {
+  // The pictures field-1.bmp and field-2.bmp exported as "field.bmp", once through a linked
+  // spelling of their folder: refused, naming the picture, with nothing written.  An existing file
+  // that is no picture of the set is replaced.
+  ScriptedDialogs dialogs;
+  QVERIFY(QDir(dir.path()).mkdir("night"));
+  QVERIFY(QFile::link(file("night"), file("link")));
+  Ttovra_form form;
+  form.load_image(write_picture(file("night/other.bmp"), 8, 8, Qt::red));
+  form.load_image(write_picture(file("night/field-1.bmp"), 8, 8, Qt::green));
+  form.load_image(write_picture(file("night/field-3.bmp"), 8, 8, Qt::blue));
+  const QByteArray first = read_all(file("night/field-1.bmp"));
+  for (const QString& chosen : {file("night/field.bmp"), file("link/field.bmp")}) {
+    dialogs.messages.clear();
+    dialogs.save_answers << chosen;
+    form.export_images_item->trigger();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages[0].icon, tovra::MessageIcon::stop);
+    QVERIFY2(dialogs.messages[0].text.startsWith(QFileInfo(chosen).path() +
+                                                 "/field-1.bmp is a picture of the loaded set") &&
+                 dialogs.messages[0].text.contains("Nothing was exported."),
+             qPrintable(dialogs.messages[0].text));
+    QCOMPARE(read_all(file("night/field-1.bmp")), first);
+    QVERIFY(!QFile::exists(file("night/field-2.bmp")));
+  }
+
+  QVERIFY(QDir(dir.path()).mkdir("cuts"));
+  QFile old(file("cuts/field-1.bmp"));
+  QVERIFY(old.open(QIODevice::WriteOnly) && old.write("an old export") > 0);
+  old.close();
+  dialogs.messages.clear();
+  dialogs.save_answers << file("cuts/field.bmp");
+  form.export_images_item->trigger();
+  QCOMPARE(dialogs.messages.size(), 0);
+  QCOMPARE(QImage(file("cuts/field-1.bmp")).pixel(0, 0), QColor(Qt::red).rgb());
 }
 
 QTEST_MAIN(ExportTest)

@@ -80,6 +80,7 @@ void DesktopOpeningTest::initTestCase() {
   a = write_picture(dir.filePath("a.bmp"), 10, 8);
   b = write_picture(dir.filePath("b.bmp"), 11, 9);
   set_file = write_set("set.tvr");
+  QVERIFY(QDir(dir.path()).mkdir("night"));
   write_picture(dir.filePath("bad.png"), 4, 4);  // a picture kind, but not a PNG inside
   QFile::resize(dir.filePath("bad.png"), 10);
 }
@@ -89,14 +90,31 @@ void DesktopOpeningTest::drops_open_as_the_commands_do_data() {
   QTest::addColumn<QStringList>("listed");
   QTest::addColumn<int>("current_index");
   QTest::addColumn<QString>("error_caption");  // empty for no message
+  QTest::addColumn<QString>("told");           // a part of the message's text; empty to not look
   QTest::newRow("pictures, in the drop's order")
-      << QStringList{"b.bmp", "a.bmp"} << QStringList{"b.bmp", "a.bmp"} << 1 << "";
-  QTest::newRow("an alignment file") << QStringList{"set.tvr", "a.bmp"} << QStringList{"b.bmp", "a.bmp"} << 1
+      << QStringList{"b.bmp", "a.bmp"} << QStringList{"b.bmp", "a.bmp"} << 1 << ""
+      << "";
+  QTest::newRow("an alignment file") << QStringList{"set.tvr"} << QStringList{"b.bmp", "a.bmp"} << 1 << ""
                                      << "";
+  QTest::newRow("an alignment file with a picture: the picture is told not opened")
+      << QStringList{"set.tvr", "a.bmp"} << QStringList{"b.bmp", "a.bmp"} << 1 << "Tovra Comparator"
+      << "Only the alignment file " + dir.filePath("set.tvr") +
+             " was opened. The files dropped together with it were not opened:\n" + dir.filePath("a.bmp");
+  QTest::newRow("an alignment file after pictures")
+      << QStringList{"a.bmp", "b.bmp", "set.tvr"} << QStringList{"b.bmp", "a.bmp"} << 1 << "Tovra Comparator"
+      << dir.filePath("a.bmp") + "\n" + dir.filePath("b.bmp");
+  QTest::newRow("a folder is told to be no picture")
+      << QStringList{"night"} << QStringList{} << -1 << "Tovra Comparator"
+      << "This is a folder, not a picture; it was not opened:\n" + dir.filePath("night");
+  QTest::newRow("a folder among pictures: the pictures load")
+      << QStringList{"b.bmp", "night", "a.bmp"} << QStringList{"b.bmp", "a.bmp"} << 1 << "Tovra Comparator"
+      << "folder, not a picture";
   QTest::newRow("a picture that fails stops the drop there")
-      << QStringList{"a.bmp", "bad.png", "b.bmp"} << QStringList{"a.bmp"} << -1 << "Tovra Comparator";
+      << QStringList{"a.bmp", "bad.png", "b.bmp"} << QStringList{"a.bmp"} << -1 << "Tovra Comparator"
+      << "";
   QTest::newRow("a file of no picture kind fails as in the dialog")
-      << QStringList{"notes.txt"} << QStringList{} << -1 << "Tovra Comparator";
+      << QStringList{"notes.txt"} << QStringList{} << -1 << "Tovra Comparator"
+      << "";
 }
 
 void DesktopOpeningTest::drops_open_as_the_commands_do() {
@@ -104,6 +122,7 @@ void DesktopOpeningTest::drops_open_as_the_commands_do() {
   QFETCH(QStringList, listed);
   QFETCH(int, current_index);
   QFETCH(QString, error_caption);
+  QFETCH(QString, told);
   ScriptedDialogs dialogs;
   Ttovra_form form;
   for (QString& file : files) file = dir.filePath(file);
@@ -114,6 +133,8 @@ void DesktopOpeningTest::drops_open_as_the_commands_do() {
   QCOMPARE(form.set.current_index, current_index);
   QCOMPARE(dialogs.messages.size(), error_caption.isEmpty() ? 0 : 1);
   if (!error_caption.isEmpty()) QCOMPARE(dialogs.messages[0].caption, error_caption);
+  if (!told.isEmpty())
+    QVERIFY2(dialogs.messages[0].text.contains(told), qPrintable(dialogs.messages[0].text));
   if (current_index >= 0) {
     QCOMPARE(form.places.load_path, dir.path());
     QCOMPARE(form.Image_canvas->picture().width(), 10);  // a.bmp, shown last
@@ -152,6 +173,14 @@ void DesktopOpeningTest::command_line_opens_a_set_or_pictures_data() {
       << QStringList{"set.tvr", "a.bmp"} << QStringList{"b.bmp", "a.bmp"} << "";
   QTest::newRow("pictures, by relative names")
       << QStringList{"a.bmp", "b.bmp"} << QStringList{"a.bmp", "b.bmp"} << "";
+  QTest::newRow("a folder among pictures is left out")
+      << QStringList{"a.bmp", "night", "b.bmp"} << QStringList{"a.bmp", "b.bmp"}
+      << "This is a folder, not a picture; it was not opened:\n" + dir.filePath("night") +
+             "\nChoose the pictures in a folder with File, Open images.";
+  QTest::newRow("a folder alone") << QStringList{"night"} << QStringList{}
+                                  << "This is a folder, not a picture; it was not opened:\n" +
+                                         dir.filePath("night") +
+                                         "\nChoose the pictures in a folder with File, Open images.";
   QTest::newRow("a missing alignment file")
       << QStringList{"gone.tvr"} << QStringList{} << "Cant open : gone.tvr";
 }

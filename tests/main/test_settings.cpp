@@ -50,6 +50,9 @@ class SettingsTest : public QObject {
   void snap_to_star_is_remembered_data();
   void snap_to_star_is_remembered();
   void stored_size_and_position_are_applied();
+  void stored_size_and_position_are_kept_on_the_screen_data();
+  void stored_size_and_position_are_kept_on_the_screen();
+  void names_with_line_breaks_never_reach_the_file();
   void closing_writes_every_key_and_keeps_unknown_ones();
   void an_empty_interval_is_saved_as_1000();
   void unwritable_file_is_reported_and_the_window_closes();
@@ -194,6 +197,65 @@ void SettingsTest::stored_size_and_position_are_applied() {
   load(form, "[main]\nwidth=100\nheight=20\nleft=-40\ntop=10\n");
   QCOMPARE(form.frameGeometry().width(), 605);
   QCOMPARE(form.frameGeometry().topLeft(), QPoint(0, 10));
+}
+
+void SettingsTest::stored_size_and_position_are_kept_on_the_screen_data() {
+  QTest::addColumn<QByteArray>("ini");
+  QTest::newRow("larger than the screen, placed inside it")
+      << QByteArray("[main]\nmonitor=0\nwidth=2500\nheight=1500\nleft=100\ntop=100\n");
+  QTest::newRow("huge, at the origin") << QByteArray(
+      "[main]\nmonitor=0\nwidth=100000\nheight=100000\n"
+      "left=0\ntop=0\n");
+  QTest::newRow("huge, far off, no monitor stored")
+      << QByteArray("[main]\nwidth=2147483647\nheight=100000\nleft=-50000\ntop=90000\n");
+}
+
+void SettingsTest::stored_size_and_position_are_kept_on_the_screen() {
+  // A size from a larger screen, or a damaged one, is cut to the screen's free area and the window
+  // stays on it, menu bar and controls in view.
+  QFETCH(QByteArray, ini);
+  Ttovra_form form;
+  load(form, ini.constData());
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  QVERIFY2(room.contains(form.frameGeometry()), qPrintable(QString("%1,%2 %3x%4")
+                                                               .arg(form.frameGeometry().x())
+                                                               .arg(form.frameGeometry().y())
+                                                               .arg(form.frameGeometry().width())
+                                                               .arg(form.frameGeometry().height())));
+  QCOMPARE(form.frameGeometry().size(), room.size());
+}
+
+void SettingsTest::names_with_line_breaks_never_reach_the_file() {
+  // An alignment file or folder whose name holds line breaks would plant sections and keys in
+  // tovra.ini: it is left out, and everything else is written as always.
+  ScriptedDialogs dialogs;
+  QTemporaryDir sets;
+  const QString planted = "inj\n[controls]\ninterval_edit=7777\n[main]\nheight=100000\nwidth=100000\nx=.tvr";
+  const QString good = sets.filePath("good.tvr");
+  for (const QString& name : {good, sets.filePath(planted)}) {
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("[main]\ncount=0\n") > 0);
+  }
+  Ttovra_form form;
+  load(form, "[main]\nload_path=/old\n");
+  form.places.recent_files.clear();
+  form.open_alignment_file(good);
+  form.open_alignment_file(sets.filePath(planted));
+  QCOMPARE(form.places.recent_files, QStringList{good});
+  form.places.recent_files.prepend(sets.filePath(planted));  // however it came into the list
+  form.places.load_path = sets.filePath(planted);
+  form.interval_edit->setText("5");
+  form.show();
+  form.close();
+
+  QCOMPARE(dialogs.messages.size(), 0);
+  const tovra::IniFile ini(ini_path());
+  QCOMPARE(ini.section_names().size(), 3);  // main, controls, recent
+  QCOMPARE(ini.read_integer("controls", "interval_edit", 0), 5);
+  QCOMPARE(ini.read_string("main", "load_path", "?"), QString("/old"));
+  QCOMPARE(ini.read_string("recent", "file1", "?"), good);
+  QVERIFY(!ini.value_exists("recent", "file2"));
+  QVERIFY(!ini.value_exists("main", "x"));
 }
 
 void SettingsTest::closing_writes_every_key_and_keeps_unknown_ones() {

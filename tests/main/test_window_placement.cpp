@@ -30,7 +30,7 @@ QPoint place(int stored, const QList<Monitor>& monitors, QSize window, std::opti
   index = choice.monitor_index;
   const QPoint position = stored_position.value_or(choice.default_position);
   if (index < 0 || index >= monitors.size()) return position;
-  return fit_onto_monitor(position, window, monitors[index].bounds);
+  return fit_onto_monitor(position, window, monitors[index].room());
 }
 
 }  // namespace
@@ -64,8 +64,13 @@ void WindowPlacementTest::placement_data() {
       << two << 0 << w << std::optional(QPoint(1500, 900)) << 0 << QPoint(1224, 546);
   QTest::newRow("past the left and top edges: onto them")
       << two << 0 << w << std::optional(QPoint(-50, -20)) << 0 << QPoint(0, 0);
-  QTest::newRow("wider than its monitor, left inside: right edge on the monitor's")
-      << two << 1 << QSize(1500, 500) << std::optional(QPoint(2000, 10)) << 1 << QPoint(1700, 10);
+  QTest::newRow("wider than its monitor, left inside: left edge wins")
+      << two << 1 << QSize(1500, 500) << std::optional(QPoint(2000, 10)) << 1 << QPoint(1920, 10);
+  QTest::newRow("larger than its monitor both ways, inside: onto its top left")
+      << QList<Monitor>{{QRect(0, 0, 1600, 1200), true}} << 0 << QSize(2500, 1500)
+      << std::optional(QPoint(100, 100)) << 0 << QPoint(0, 0);
+  QTest::newRow("stored at the ends of the int range")
+      << two << 0 << w << std::optional(QPoint(2147483647, -2147483647 - 1)) << 0 << QPoint(1224, 0);
   QTest::newRow("wider than its monitor, left outside: left edge wins")
       << two << 1 << QSize(1500, 500) << std::optional(QPoint(1800, 10)) << 1 << QPoint(1920, 10);
   QTest::newRow("no primary, stored index invalid: primary screen size, no fitting")

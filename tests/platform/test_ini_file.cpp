@@ -24,6 +24,9 @@ class IniFileTest : public QObject {
   void strings_booleans_and_case();
   void saving_keeps_order_unknown_keys_and_backslashes();
   void unwritable_file_is_reported();
+  void values_read_back_as_written_data();
+  void values_read_back_as_written();
+  void line_breaks_are_refused();
 };
 
 void IniFileTest::integers_data() {
@@ -95,6 +98,58 @@ void IniFileTest::unwritable_file_is_reported() {
   QFile f(blocker);
   QVERIFY(f.open(QIODevice::ReadOnly));
   QCOMPARE(f.readAll(), QByteArray("x"));
+}
+
+void IniFileTest::values_read_back_as_written_data() {
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QString>("line");  // as the file holds it
+  QTest::newRow("ordinary: bare") << "m31 a.fits"
+                                  << "v=m31 a.fits";
+  QTest::newRow("leading blank") << " lead.fits"
+                                 << "v=\" lead.fits\"";
+  QTest::newRow("trailing blank") << "trail.fits "
+                                  << "v=\"trail.fits \"";
+  QTest::newRow("leading tab") << "\tt.fits"
+                               << "v=\"\tt.fits\"";
+  QTest::newRow("enclosed in quotes") << "\"q\""
+                                      << "v=\"\"q\"\"";
+  QTest::newRow("one quote at the start: bare") << "\"a.fits"
+                                                << "v=\"a.fits";
+  QTest::newRow("a lone quote: bare") << "\""
+                                      << "v=\"";
+  QTest::newRow("only blanks") << "  "
+                               << "v=\"  \"";
+  QTest::newRow("empty") << ""
+                         << "v=";
+}
+
+void IniFileTest::values_read_back_as_written() {
+  QFETCH(QString, value);
+  QFETCH(QString, line);
+  const QString path = dir.filePath("values.ini");
+  {
+    IniFile ini(path, IniFile::Start::empty);
+    ini.write_string("s", "v", value);
+    ini.save();
+  }
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromUtf8(f.readAll()).split('\n').value(1), line);
+  QCOMPARE(IniFile(path).read_string("s", "v", "?"), value);
+}
+
+void IniFileTest::line_breaks_are_refused() {
+  // A value with a line break would plant lines of its own; the file keeps what it held.
+  const QString path = write("inject.ini", "[recent]\nfile1=/a.tvr\n");
+  IniFile ini(path);
+  for (const QString& planted : {QString("x\n[main]\nwidth=100000"), QString("x\r[main]")}) {
+    QVERIFY_THROWS_EXCEPTION(tovra::IniError, ini.write_string("recent", "file1", planted));
+    QVERIFY_THROWS_EXCEPTION(tovra::IniError, ini.write_string("recent", planted, "1"));
+    QVERIFY_THROWS_EXCEPTION(tovra::IniError, ini.write_string(planted, "file1", "1"));
+  }
+  ini.save();
+  QCOMPARE(IniFile(path).section_names(), QStringList{"recent"});
+  QCOMPARE(IniFile(path).read_string("recent", "file1", "?"), QString("/a.tvr"));
 }
 
 QTEST_GUILESS_MAIN(IniFileTest)

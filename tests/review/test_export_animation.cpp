@@ -20,6 +20,7 @@ class ExportAnimationTest : public QObject {
   void cancel_leaves_no_file_data();
   void cancel_leaves_no_file();
   void a_failed_write_is_told();
+  void a_picture_of_the_set_is_never_written_over();
 };
 
 void ExportAnimationTest::frames_in_list_order_at_the_chosen_width() {
@@ -100,7 +101,25 @@ void ExportAnimationTest::a_failed_write_is_told() {
   QCOMPARE(f.dialogs.messages.size(), 1);
   QVERIFY(f.dialogs.messages[0].text.contains(path));
   QCOMPARE(f.dialogs.messages[0].icon, tovra::MessageIcon::stop);
+  QVERIFY2(!f.dialogs.messages[0].over_progress, "the error box opened under the progress box");
   QVERIFY(!QFileInfo::exists(path));
+}
+
+void ExportAnimationTest::a_picture_of_the_set_is_never_written_over() {
+  ReviewFixture f(false);
+  const QString picture = f.dir.filePath("a.bmp");
+  QFile file(picture);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  file.close();
+  f.dialogs.save_answers << picture;  // "Replace?" answered Yes in the dialog
+  f.form.export_animation_item->trigger();
+  QCOMPARE(f.dialogs.messages.size(), 1);
+  QVERIFY2(f.dialogs.messages[0].text.startsWith(picture + " is a picture of the loaded set") &&
+               f.dialogs.messages[0].text.contains("The animation was not written."),
+           qPrintable(f.dialogs.messages[0].text));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), bytes);
 }
 
 QTEST_MAIN(ExportAnimationTest)

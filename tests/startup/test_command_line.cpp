@@ -49,6 +49,7 @@ class CommandLineTest : public QObject {
   void export_writes_what_the_window_export_writes();
   void export_failures_exit_with_the_message_data();
   void export_failures_exit_with_the_message();
+  void export_never_writes_over_the_sets_pictures();
 };
 
 // A set of three: two aligned bitmaps, cut around their points, and a JPEG left as loaded.
@@ -118,6 +119,30 @@ void CommandLineTest::export_failures_exit_with_the_message() {
   QVERIFY2(run.exit_code != 0, qPrintable(run.out));
   QVERIFY2(run.err.contains(message), qPrintable(run.err));
   QVERIFY(run.out.isEmpty());
+}
+
+void CommandLineTest::export_never_writes_over_the_sets_pictures() {
+  // A camera's numbering: the second export name is the set's own second picture.  Nothing at all
+  // is written, not even the first file, and the program says which picture it kept.
+  QTemporaryDir folder;
+  QVERIFY(gradient_picture(40, 30).save(folder.filePath("a.bmp")));
+  QVERIFY(gradient_picture(40, 30).save(folder.filePath("shot-2.bmp")));
+  const QByteArray picture = read_all(folder.filePath("shot-2.bmp"));
+  const QString set = folder.filePath("shot.tvr");
+  QFile file(set);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("[main]\ncount=2\nleft=10\nright=10\ntop=8\nbase=8\npath=" + folder.path().toUtf8() +
+             "/\n[pic_1]\nname=a.bmp\naligned=1\n"
+             "x=20\ny=15\n[pic_2]\nname=shot-2.bmp\naligned=1\nx=21\ny=15\n");
+  file.close();
+
+  const Run run = run_program({"--export", folder.filePath("shot.bmp"), set});
+  QCOMPARE(run.exit_code, 1);
+  QVERIFY2(run.err.startsWith(folder.filePath("shot-2.bmp") + " is a picture of the loaded set"),
+           qPrintable(run.err));
+  QVERIFY(run.out.isEmpty());
+  QCOMPARE(read_all(folder.filePath("shot-2.bmp")), picture);
+  QCOMPARE(QDir(folder.path()).entryList(QDir::Files), (QStringList{"a.bmp", "shot-2.bmp", "shot.tvr"}));
 }
 
 QTEST_MAIN(CommandLineTest)

@@ -17,14 +17,15 @@ std::optional<int> ScriptedDialogs::number(QWidget*, const tovra::NumberRequest&
 
 void ScriptedDialogs::message(QWidget*, const QString& text, const QString& caption,
                               tovra::MessageIcon icon) {
-  messages << ShownMessage{text, caption, icon};
+  messages << ShownMessage{text, caption, icon, open_progress > 0};
 }
 
 namespace {
 
 class ScriptedProgress final : public tovra::Progress {
  public:
-  explicit ScriptedProgress(ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
+  explicit ScriptedProgress(ScriptedDialogs& dialogs) : dialogs_(dialogs) { ++dialogs_.open_progress; }
+  ~ScriptedProgress() override { --dialogs_.open_progress; }
   bool report(int done, const QString& text) override {
     if (dialogs_.progress_texts.isEmpty() || dialogs_.progress_texts.last() != text)
       dialogs_.progress_texts << text;

@@ -12,6 +12,7 @@ struct ShownMessage {
   QString text;
   QString caption;
   tovra::MessageIcon icon;
+  bool over_progress = false;  // shown while a progress box was still open
 };
 
 class ScriptedDialogs : public tovra::UserDialogs {
@@ -27,6 +28,7 @@ class ScriptedDialogs : public tovra::UserDialogs {
   QList<ShownMessage> messages;
   QStringList progress_texts;  // every distinct text a progress box was given, in order
   int cancel_at = -1;          // a progress box cancels once this many steps are done; -1 never
+  int open_progress = 0;       // progress boxes not yet closed
 
   QStringList open_files(QWidget*, const tovra::FileRequest& request) override;
   QString save_file(QWidget*, const tovra::FileRequest& request) override;
