@@ -50,6 +50,14 @@ void StretchWindow::set_no_data() {
   values_->setText("This picture has no linear data: it shows as it is.");
 }
 
+void StretchWindow::set_beyond_range() {
+  view_->set_histogram({});
+  auto_button_->setEnabled(false);
+  values_->setText(
+      "BSCALE and BZERO take this picture's values beyond the range of numbers: it shows through "
+      "its automatic stretch, which cannot be changed here.");
+}
+
 void StretchWindow::set_linked(bool linked) {
   const QSignalBlocker quiet(linked_box_);
   linked_box_->setChecked(linked);
