@@ -17,6 +17,8 @@ StretchWindow::StretchWindow(QWidget* parent)
       auto_button_(new QPushButton("&Auto", this)),
       linked_box_(new QCheckBox("&Same stretch for all images", this)) {
   setWindowTitle("Stretch");
+  // The values fit on one line; the notes that replace them for some pictures wrap.
+  values_->setWordWrap(true);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(auto_button_);
   buttons->addWidget(linked_box_);
