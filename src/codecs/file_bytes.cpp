@@ -1,17 +1,23 @@
 #include "codecs/file_bytes.h"
 
 #include <QFile>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
+#include "codecs/load_stop.h"
 #include "imaging/huge_pages.h"
 #include "imaging/picture_limits.h"
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #define TOVRA_MAP_FILES 1
 #endif
@@ -20,20 +26,44 @@ namespace tovra {
 
 namespace {
 
+// The most that is read into memory from a file that cannot be mapped: the largest picture at
+// 8 bytes a sample, with room for its headers.
+constexpr qint64 max_read_bytes = (max_picture_pixels << 3) + (qint64(1) << 24);
+
 [[noreturn]] void fail(const char* what, const QString& path, const QFile& file) {
   throw PictureError(QString("%1 the image file %2: %3").arg(what, path, file.errorString()).toStdString());
 }
 
-// Anything that cannot be mapped is read as it comes: a regular file in one piece into memory
-// given huge pages, anything else as it comes.
+[[noreturn]] void too_large(const QString& path) {
+  throw PictureError(QString("%1 is larger than the %2 MB that can be read into memory")
+                         .arg(path)
+                         .arg(max_read_bytes >> 20)
+                         .toStdString());
+}
+
+// Anything that cannot be mapped is read into memory, at most max_read_bytes of it: in one piece
+// given huge pages when its size is known, otherwise as it comes (files of the system's own
+// folders announce a size of 0).  A load given up stops the reading.
 QByteArray read_whole(QFile& file, const QString& path) {
   const qint64 size = file.size();
+  if (size > max_read_bytes) too_large(path);
+  QByteArray bytes;
   if (file.isSequential() || size <= 0) {
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) fail("Cannot read", path, file);
+    constexpr qint64 piece = qint64(1) << 20;
+    for (;;) {
+      if (load_stopped()) throw PictureError(QString("Reading %1 was given up").arg(path).toStdString());
+      // One byte beyond the limit tells a file that is too large.
+      const qsizetype had = bytes.size();
+      const qint64 want = std::min(piece, max_read_bytes + 1 - had);
+      bytes.resize(had + qsizetype(want));
+      const qint64 got = file.read(bytes.data() + had, want);
+      if (got < 0) fail("Cannot read", path, file);
+      bytes.resize(had + qsizetype(got));
+      if (got == 0) break;
+      if (bytes.size() > max_read_bytes) too_large(path);
+    }
     return bytes;
   }
-  QByteArray bytes;
   try {
     bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
   } catch (const std::bad_alloc&) {
@@ -167,7 +197,31 @@ bool FileBytes::holds(const void* pointer) const {
 
 FileBytes read_file_bytes(const QString& path) {
   QFile file(path);
+#ifdef TOVRA_MAP_FILES
+  // Opened without waiting: opening a FIFO for reading would otherwise wait for a writer that may
+  // never come, and a load that waits there cannot be given up.  What the name leads to must be
+  // a regular file: a FIFO, a device (/dev/zero never ends) or a folder is refused by name.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    throw PictureError(QString("Cannot open the image file %1: %2")
+                           .arg(path, QString::fromLocal8Bit(strerror(errno)))
+                           .toStdString());
+  }
+  struct stat status = {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    throw PictureError(
+        QString("%1 is not a regular file, so it is not read as a picture").arg(path).toStdString());
+  }
+  // Reads wait for the disk as usual from here on.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    fail("Cannot open", path, file);
+  }
+#else
   if (!file.open(QIODevice::ReadOnly)) fail("Cannot open", path, file);
+#endif
   FileBytes mapped = map_file(file);
   if (mapped.mapping) return mapped;
   return {read_whole(file, path), nullptr};

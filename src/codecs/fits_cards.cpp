@@ -86,18 +86,32 @@ std::optional<qint64> integer(const Cards& cards, const QByteArray& key) {
   throw PictureError(("the FITS file's compressed image is damaged: " + what).toStdString());
 }
 
+// The n of a keyword `prefix`n with n from 1 to 999 written as cfitsio writes it (no leading
+// zero), or 0.
+int numbered(const QByteArray& key, QByteArrayView prefix) {
+  if (!key.startsWith(prefix)) return 0;
+  const QByteArray digits = key.sliced(prefix.size());
+  bool ok = false;
+  const int n = digits.toInt(&ok);
+  return ok && n >= 1 && n <= 999 && QByteArray::number(n) == digits ? n : 0;
+}
+
 void check_compressed_header(const Cards& cards) {
-  for (const auto& [key, value] : cards)
-    if (key.startsWith('Z') && !well_formed(value))
+  // Only the cards the header holds are looked at, so that an HDU costs the same whatever
+  // numbers its tile keywords carry.
+  for (const auto& [key, value] : cards) {
+    if (!key.startsWith('Z')) continue;
+    if (!well_formed(value))
       damaged(QString("%1 holds %2").arg(QString::fromLatin1(key), QString::fromLatin1(value)));
-  // cfitsio reads these as integers, whatever their written type, and divides by them.
-  for (int n = 1; n <= 999; ++n) {
-    const std::optional<double> tile = number(cards, "ZTILE" + QByteArray::number(n));
-    if (tile && !(*tile >= 1)) damaged(QString("ZTILE%1 %2").arg(n).arg(*tile));
-    const auto name = cards.find("ZNAME" + QByteArray::number(n));
-    if (name == cards.end() || !name->second.startsWith("'BLOCKSIZE")) continue;
-    const std::optional<double> size = number(cards, "ZVAL" + QByteArray::number(n));
-    if (size && !(*size >= 1)) damaged(QString("a Rice block size of %1").arg(*size));
+    // cfitsio reads these as integers, whatever their written type, and divides by them.
+    if (const int n = numbered(key, "ZTILE")) {
+      const std::optional<double> tile = number(cards, key);
+      if (tile && !(*tile >= 1)) damaged(QString("ZTILE%1 %2").arg(n).arg(*tile));
+    }
+    if (const int n = numbered(key, "ZNAME"); n && value.startsWith("'BLOCKSIZE")) {
+      const std::optional<double> size = number(cards, "ZVAL" + QByteArray::number(n));
+      if (size && !(*size >= 1)) damaged(QString("a Rice block size of %1").arg(*size));
+    }
   }
 }
 

@@ -124,7 +124,23 @@ bool is_structural(const QString& keyword) {
   return pattern.match(keyword).hasMatch();
 }
 
-QStringList header_cards(fitsfile* file) {
+// Keywords of the binary table that holds a tile-compressed image, and of the compression itself
+// (with those of the original image's own structure, renamed with a Z).  They describe how the
+// file stores the image, not the image: an image written from it gets none of them.
+bool is_compression_table(const QString& keyword, const QString& card) {
+  static const QRegularExpression pattern(
+      "^(TFIELDS|THEAP|(TTYPE|TFORM|TUNIT|TSCAL|TZERO|TNULL|TDISP|TDIM|TBCOL)\\d+|ZIMAGE|ZCMPTYPE|ZBITPIX|"
+      "ZNAXIS\\d*|ZTILE\\d+|ZNAME\\d+|ZVAL\\d+|ZMASKCMP|ZQUANTIZ|ZDITHER0|ZBLANK|ZSCALE|ZZERO|ZSIMPLE|"
+      "ZEXTEND|ZBLOCKED|ZTENSION|ZPCOUNT|ZGCOUNT|ZHECKSUM|ZDATASUM)$");
+  if (pattern.match(keyword).hasMatch()) return true;
+  // cfitsio names the table COMPRESSED_IMAGE when the image had no name of its own.
+  static const QRegularExpression table_name("^EXTNAME\\s*=\\s*'COMPRESSED_IMAGE\\s*'");
+  return table_name.match(card).hasMatch();
+}
+
+// The header cards that a file written from the image carries over; for a tile-compressed image
+// those of its table and its compression are left out.
+QStringList header_cards(fitsfile* file, bool compressed) {
   int status = 0, count = 0, more = 0;
   fits_get_hdrspace(file, &count, &more, &status);
   FitsFile::check(status);
@@ -134,7 +150,9 @@ QStringList header_cards(fitsfile* file) {
     fits_read_record(file, i, card, &status);
     FitsFile::check(status);
     const QString text = QString::fromLatin1(card);
-    if (!is_structural(text.left(8).trimmed())) cards.push_back(text);
+    const QString keyword = text.left(8).trimmed();
+    if (is_structural(keyword) || (compressed && is_compression_table(keyword, text))) continue;
+    cards.push_back(text);
   }
   return cards;
 }
@@ -242,9 +260,11 @@ std::unique_ptr<PictureData> decode_checked(const QByteArray& original) {
     if (status == KEY_NO_EXIST || status == VALUE_UNDEFINED) status = 0;
     FitsFile::check(status);
   }
-  data->fits.cards = header_cards(file.get());
+  const bool compressed = fits_is_compressed_image(file.get(), &status);
+  FitsFile::check(status);
+  data->fits.cards = header_cards(file.get(), compressed);
 
-  if (fits_is_compressed_image(file.get(), &status)) {
+  if (compressed) {
     check_compressed_image(file.get(), original);
     read_compressed(file.get(), axes, codes.datatype, *data);
     return data;

@@ -173,12 +173,21 @@ extern "C" int uncompress2mem_from_mem(char* compressed, size_t compressed_size,
                                        int* status);
 
 thread_local size_t inflate_limit = 0;
+thread_local size_t inflate_capacity = 0;
 // The buffer that a refused request left behind: cfitsio overwrites its pointer to the buffer
 // with the null that refuses, so it is freed from here.
 thread_local void* refused_buffer = nullptr;
 
+// cfitsio grows its buffer by a step of its own choosing each time it is full, whatever is left to
+// inflate.  The buffer may grow while it holds no more than the limit, so that a tile of exactly
+// the limit fits whatever the step; once beyond it, the tile inflates to more than the limit and
+// the next request is refused.  The buffer thus never exceeds the limit by more than one step.
 void* grow_within_limit(void* buffer, size_t size) {
-  if (size <= inflate_limit) return std::realloc(buffer, size);
+  if (inflate_capacity <= inflate_limit) {
+    void* grown = std::realloc(buffer, size);
+    if (grown) inflate_capacity = size;
+    return grown;
+  }
   refused_buffer = buffer;
   return nullptr;
 }
@@ -191,13 +200,14 @@ qint64 inflated_size(const char* tile, qint64 size, qint64 most) {
   size_t buffer_size = size_t(std::min<qint64>(most, 1 << 16)) + 1;
   char* buffer = static_cast<char*>(std::malloc(buffer_size));
   if (!buffer) return -1;
+  inflate_capacity = buffer_size;
   size_t inflated = 0;
   int status = 0;
   uncompress2mem_from_mem(const_cast<char*>(tile), size_t(size), &buffer, &buffer_size, grow_within_limit,
                           &inflated, &status);
   std::free(buffer ? buffer : refused_buffer);
   fits_clear_errmsg();
-  return status == 0 ? qint64(inflated) : -1;
+  return status == 0 && inflated <= size_t(most) ? qint64(inflated) : -1;
 }
 
 // The number of the column `name`, or 0 when the table has none.

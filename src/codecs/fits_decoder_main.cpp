@@ -5,9 +5,12 @@
 // file ends here.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -17,11 +20,29 @@
 
 namespace {
 
-QByteArray read_input() {
-  QByteArray bytes(qsizetype(1) << 20, Qt::Uninitialized);
+[[noreturn]] void too_much(qint64 most) {
+  throw tovra::PictureError(
+      QString("the FITS decoder's input holds more than the %1 bytes it expected").arg(most).toStdString());
+}
+
+// The most the input may hold: the size the program announces, that of a regular file, or else
+// the cap for input of unknown length.
+qint64 expected_input() {
+  bool ok = false;
+  const qint64 announced = qEnvironmentVariable(tovra::fits_decoder_input_variable).toLongLong(&ok);
+  if (ok && announced >= 0) return announced;
+  struct stat status = {};
+  if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) return status.st_size;
+  return tovra::fits_decoder_input_cap;
+}
+
+// Standard input up to its end, at most `most` bytes; one byte beyond tells input that is too
+// long, which is refused before memory fills.
+QByteArray read_input(qint64 most) {
+  QByteArray bytes(qsizetype(std::min<qint64>(most + 1, qint64(1) << 20)), Qt::Uninitialized);
   qsizetype size = 0;
   for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+    if (size == bytes.size()) bytes.resize(qsizetype(std::min<qint64>(qint64(bytes.size()) * 2, most + 1)));
     const ssize_t got = read(STDIN_FILENO, bytes.data() + size, size_t(bytes.size() - size));
     if (got == 0) {
       bytes.truncate(size);
@@ -29,6 +50,7 @@ QByteArray read_input() {
     }
     if (got < 0) throw tovra::PictureError("the FITS decoder could not read the file's bytes");
     size += got;
+    if (size > most) too_much(most);
   }
 }
 
@@ -43,7 +65,8 @@ int main() {
   static char buffer[1 << 20];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   try {
-    const std::unique_ptr<tovra::PictureData> data = tovra::decode_fits_in_process(read_input());
+    const std::unique_ptr<tovra::PictureData> data =
+        tovra::decode_fits_in_process(read_input(expected_input()));
     return tovra::write_fits_reply(*data, stdout) ? 0 : 1;
   } catch (const tovra::PictureError& e) {
     tovra::write_fits_refusal(e.what(), stdout);

@@ -2,8 +2,8 @@
 
 #include <sys/resource.h>
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
@@ -25,14 +25,19 @@ namespace {
 QMutex decoder_mutex;
 FitsDecoder decoder_settings;
 
-// The decoder beside the running program, as installed or in the build folder; else the one
-// this build made (tests, benchmarks and fuzz targets run from folders of their own).
+// The decoder beside the running program (the build folder, a portable copy, and the links that
+// the build puts beside its tests, benchmarks and fuzz targets), else the one of the install's
+// libexec/tovra/.  Nowhere else: a program copied away from both finds none, and says so, rather
+// than run whatever lies at a path it was built with.  The program's folder is read from
+// /proc/self/exe, so that programs without a QCoreApplication (fuzz targets) find it too.
 QString decoder_program() {
-  if (QCoreApplication::instance()) {
-    const QString beside = QCoreApplication::applicationDirPath() + "/tovra-fits-decoder";
-    if (QFileInfo(beside).isExecutable()) return beside;
-  }
-  return QStringLiteral(TOVRA_FITS_DECODER);
+  const QString folder = QFileInfo(QFileInfo("/proc/self/exe").canonicalFilePath()).absolutePath();
+  const QString beside = folder + "/tovra-fits-decoder";
+  if (QFileInfo(beside).isExecutable()) return beside;
+  const QString installed =
+      QDir::cleanPath(folder + "/" + QStringLiteral(TOVRA_INSTALLED_DECODER) + "/tovra-fits-decoder");
+  if (QFileInfo(installed).isExecutable()) return installed;
+  return beside;
 }
 
 [[noreturn]] void unreadable(const QString& why) {
@@ -59,7 +64,7 @@ void limit_child(QProcess& process, qint64 file_bytes, int cpu_seconds) {
     }
   });
   if (sanitizer_build) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = process.processEnvironment();
     const QString options = environment.value("ASAN_OPTIONS");
     environment.insert(
         "ASAN_OPTIONS",
@@ -166,6 +171,9 @@ std::unique_ptr<PictureData> decode_fits_in_worker(const QByteArray& bytes) {
   process.setProgram(decoder.program.isEmpty() ? decoder_program() : decoder.program);
   process.setArguments(decoder.arguments);
   if (!sanitizer_build) process.setStandardErrorFile(QProcess::nullDevice());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(fits_decoder_input_variable, QString::number(bytes.size()));
+  process.setProcessEnvironment(environment);
   limit_child(process, bytes.size(), decoder.cpu_seconds);
   const QDeadlineTimer deadline(decoder.timeout_ms);
   process.start();

@@ -1,8 +1,8 @@
 #pragma once
 // The FITS decoder process: a file with a tile-compressed image is decoded by cfitsio in a
-// process of its own (tovra-fits-decoder, beside the program), held to limits of memory and time,
-// so that a damaged file that crashes cfitsio, hangs it or floods memory is refused like any other
-// file that cannot be read, and the program goes on.
+// process of its own (tovra-fits-decoder, beside the program or in the install's libexec/tovra/),
+// held to limits of memory and time, so that a damaged file that crashes cfitsio, hangs it or
+// floods memory is refused like any other file that cannot be read, and the program goes on.
 
 #include <QByteArray>
 #include <QString>
@@ -16,7 +16,7 @@ namespace tovra {
 // Which program decodes and how long it may take.  The program never changes these; tests and
 // the fuzz targets do, to stand in a program that fails or to fit their own time limits.
 struct FitsDecoder {
-  QString program;  // empty: tovra-fits-decoder beside the running program, else in the build tree
+  QString program;  // empty: tovra-fits-decoder beside the running program, else in libexec/tovra/
   QStringList arguments;
   int timeout_ms = 60000;  // time, after which the process is stopped
   int cpu_seconds = 50;    // processor time

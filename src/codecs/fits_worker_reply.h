@@ -12,6 +12,13 @@
 
 namespace tovra {
 
+// The environment variable in which the program tells the decoder how many bytes its input
+// holds, so that it reads that many into memory of that size and no more.  Run by hand without
+// it, the decoder reads at most the size of a regular file on its input, or else (a pipe, a
+// device) fits_decoder_input_cap bytes: endless input (/dev/zero) is refused at that point.
+constexpr const char* fits_decoder_input_variable = "TOVRA_FITS_INPUT_BYTES";
+constexpr qint64 fits_decoder_input_cap = qint64(256) << 20;
+
 // Writes `data` as a reply to `out`; false when the writing fails.
 bool write_fits_reply(const PictureData& data, std::FILE* out);
 

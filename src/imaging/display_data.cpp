@@ -1,6 +1,7 @@
 #include "imaging/display_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <type_traits>
 
@@ -203,12 +204,19 @@ QImage render_stretched(const DisplayData& shown, const Stretch& stretch) {
   QImage image = new_raster(shown.width, shown.height, QImage::Format_RGB32);
   if (image.isNull()) throw PictureError("not enough memory for the display copy");
   const std::vector<uchar> table = grey_table(stretch);
-  const float scale = float(normalised_steps / (stretch.high - stretch.low));
-  const float shift = float(-stretch.low * normalised_steps / (stretch.high - stretch.low));
+  // The place of a value in the table, as a scale and a shift in single precision where they fit
+  // in it (the quick way); a range too narrow or too wide for that (a difference of noiseless
+  // pictures spans only the least positive doubles) is measured by division in double precision.
+  const double range = stretch.high - stretch.low;
+  const auto fast_scale = float(normalised_steps / range);
+  const auto fast_shift = float(-stretch.low * normalised_steps / range);
+  const bool fast = std::isfinite(fast_scale) && std::isfinite(fast_shift) && fast_scale != 0;
   const auto grey = [&](float v) -> unsigned {
-    const float i = v * scale + shift;
+    const double i = fast         ? double(v * fast_scale + fast_shift)
+                     : range == 0 ? 0.0
+                                  : (double(v) - stretch.low) / range * normalised_steps;
     if (!(i > 0)) return 0;  // below the range, or NaN: no data shows black
-    return table[size_t(std::min(i, float(normalised_steps)))];
+    return table[size_t(std::min(i, double(normalised_steps)))];
   };
   const float* v = shown.values.data();
   for (int y = 0; y < shown.height; ++y) {

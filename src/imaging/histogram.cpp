@@ -9,7 +9,14 @@ namespace tovra {
 
 int Histogram::bin_of(double value) const {
   if (!(value >= low && value <= high) || counts.empty()) return -1;
-  return std::min(int((value - low) / bin_width()), int(counts.size()) - 1);
+  // Measured in extended precision, so that a range wider than the largest double still places
+  // its values; only a finite place becomes a bin number: an infinite end of the range makes it
+  // NaN or infinite, which no integer holds.
+  const long double n = static_cast<long double>(counts.size());
+  const long double place =
+      (static_cast<long double>(value) - low) / (static_cast<long double>(high) - low) * n;
+  if (!std::isfinite(place)) return -1;
+  return int(std::clamp(place, 0.0L, n - 1));
 }
 
 Histogram histogram_of(const std::vector<double>& values, double low, double high, int bins) {
@@ -28,12 +35,16 @@ ValueRange histogram_range(std::vector<double> sample) {
   range.high = quantile(sample, 0.999);
   const double median = quantile(sample, 0.5);
   range.high = std::max(range.high, median + 3 * (median - range.low));
+  if (!std::isfinite(range.high)) range.high = *std::max_element(sample.begin(), sample.end());
   if (!(range.high > range.low)) range.high = range.low + 1;  // a flat picture: one value
   return range;
 }
 
 Histogram data_histogram(const PictureData& data, int bins) {
-  const std::vector<double> sample = sample_values(data);
+  // Physical values that BSCALE and BZERO carry beyond the range of a double are left out: they
+  // have no place on the histogram's axis.
+  std::vector<double> sample = sample_values(data);
+  std::erase_if(sample, [](double v) { return !std::isfinite(v); });
   if (sample.empty()) return histogram_of(sample, 0, 1, bins);
   ValueRange range = histogram_range(sample);
   const bool integers = data.type != SampleType::f32 && data.type != SampleType::f64;

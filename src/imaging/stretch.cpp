@@ -43,9 +43,15 @@ Stretch Stretch::from_points(double black, double midtone, double white) {
 }
 
 Stretch physical_stretch(const PictureData& data, const Stretch& stored) {
+  // BSCALE and BZERO map stored values to physical ones in a straight line, which keeps every
+  // fraction of the way from low to high: only the ends move.  The ends are carried as they are,
+  // not through from_points, whose least span would widen the tiny span of a difference of
+  // noiseless pictures and show it black.
   const auto physical = [&](double v) { return data.bzero + data.bscale * v; };
-  return Stretch::from_points(physical(stored.black_point()), physical(stored.midtone_point()),
-                              physical(stored.white_point()));
+  Stretch stretch = stored;
+  stretch.low = physical(stored.low);
+  stretch.high = physical(stored.high);
+  return stretch;
 }
 
 Stretch stored_stretch(const PictureData& data, const Stretch& physical) {

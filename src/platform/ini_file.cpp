@@ -3,6 +3,9 @@
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSaveFile>
@@ -16,6 +19,10 @@ struct IniFile::Data {
 };
 
 namespace {
+
+// The largest settings or alignment file that is read: a set of ten thousand pictures takes
+// about a megabyte.
+constexpr qint64 max_ini_bytes = qint64(64) << 20;
 
 QByteArray bytes(const QString& text) {
   return text.toUtf8();
@@ -48,8 +55,21 @@ QString read_value(const char* text) {
 IniFile::IniFile(QString path, Start start) : path_(std::move(path)), data_(std::make_unique<Data>()) {
   data_->ini.SetSpaces(false);  // key=value, as Windows writes it
   if (start == Start::empty) return;
-  QFile file(path_);
-  if (!file.open(QIODevice::ReadOnly)) return;
+  // Only a regular file is read, opened without waiting: a FIFO of that name would wait for a
+  // writer for ever, and a device such as /dev/zero never ends.  Such a name reads as empty, as an
+  // unreadable file does, and so does a file far larger than any settings or alignment file.
+  const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat status = {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > max_ini_bytes) {
+    ::close(fd);
+    return;
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return;
+  }
   const QByteArray content = file.readAll();
   data_->ini.LoadData(content.constData(), size_t(content.size()));
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <cmath>
 
 #include "imaging/difference.h"
 #include "imaging/histogram.h"
@@ -38,6 +39,12 @@ const DisplayState::ChosenStretch* chosen_stretch(const DisplayState& display, c
   if (display.same_stretch && display.set_stretch) return &*display.set_stretch;
   const auto found = display.own_stretches.find(own.key());
   return found == display.own_stretches.end() ? nullptr : &found->second;
+}
+
+// Whether the points of a physical stretch are numbers: BSCALE and BZERO may carry a picture's
+// values beyond the range of a double, and such a stretch can be neither shown nor shared.
+bool finite_stretch(const Stretch& s) {
+  return std::isfinite(s.black_point()) && std::isfinite(s.midtone_point()) && std::isfinite(s.white_point());
 }
 
 }  // namespace
@@ -115,8 +122,16 @@ void Ttovra_form::update_stretch_window() {
       display.same_stretch && reference && reference->picture && reference->picture->data() ? reference
                                                                                             : record;
   const Picture& source = *automatic_from->picture;
-  stretch_window->set_picture(tovra::data_histogram(*own.data()),
-                              tovra::physical_stretch(*source.data(), source.stretch()), *current);
+  // A picture whose physical values are no numbers keeps to its automatic stretch; a set's Auto
+  // comes from the picture itself when the reference is such a picture.
+  const Stretch own_automatic = tovra::physical_stretch(*own.data(), own.stretch());
+  Stretch automatic = tovra::physical_stretch(*source.data(), source.stretch());
+  if (!finite_stretch(automatic)) automatic = own_automatic;
+  if (!finite_stretch(own_automatic) || !finite_stretch(*current)) {
+    stretch_window->set_beyond_range();
+    return;
+  }
+  stretch_window->set_picture(tovra::data_histogram(*own.data()), automatic, *current);
 }
 
 void Ttovra_form::stretch_chosen(const Stretch& physical) {
@@ -139,7 +154,11 @@ void Ttovra_form::set_same_stretch(bool on) {
   if (on) {
     // The set takes the stretch of its reference image, or of the first image that holds data.
     std::optional<Stretch> taken = current_stretch(reference_record());
-    for (int i = 0; !taken && i < image_list_box->count(); ++i) taken = current_stretch(record_at(i));
+    if (taken && !finite_stretch(*taken)) taken.reset();
+    for (int i = 0; !taken && i < image_list_box->count(); ++i) {
+      taken = current_stretch(record_at(i));
+      if (taken && !finite_stretch(*taken)) taken.reset();
+    }
     display.set_stretch.reset();
     if (taken) display.set_stretch = DisplayState::ChosenStretch{*taken, ++display.stretch_serial};
   }

@@ -17,6 +17,8 @@ StretchWindow::StretchWindow(QWidget* parent)
       auto_button_(new QPushButton("&Auto", this)),
       linked_box_(new QCheckBox("&Same stretch for all images", this)) {
   setWindowTitle("Stretch");
+  // The values fit on one line; the notes that replace them for some pictures wrap.
+  values_->setWordWrap(true);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(auto_button_);
   buttons->addWidget(linked_box_);
@@ -48,6 +50,14 @@ void StretchWindow::set_no_data() {
   view_->set_histogram({});
   auto_button_->setEnabled(false);
   values_->setText("This picture has no linear data: it shows as it is.");
+}
+
+void StretchWindow::set_beyond_range() {
+  view_->set_histogram({});
+  auto_button_->setEnabled(false);
+  values_->setText(
+      "BSCALE and BZERO take this picture's values beyond the range of numbers: it shows through "
+      "its automatic stretch, which cannot be changed here.");
 }
 
 void StretchWindow::set_linked(bool linked) {

@@ -28,6 +28,10 @@ class StretchWindow : public QWidget {
   // For a picture without linear data (8-bit pictures show as they are): no histogram, no markers,
   // Auto disabled.  Emits nothing.
   void set_no_data();
+  // For a picture whose physical values (BSCALE and BZERO applied) lie beyond the range of a
+  // double: it shows through its automatic stretch of the stored values, and there are no
+  // physical values to place markers at.  Emits nothing.
+  void set_beyond_range();
   // Sets the check without emitting linked_changed (the View menu's item mirrors it).
   void set_linked(bool linked);
   bool linked() const;

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 #include "blink_field.h"
 #include "imaging/display_data.h"
@@ -72,6 +73,8 @@ class SetStretchTest : public QObject {
   void reduction();
   void histogram_leaves_out_outliers();
   void histogram_of_flat_picture();
+  void histogram_bins_at_the_ends_data();
+  void histogram_bins_at_the_ends();
 };
 
 void SetStretchTest::points_data() {
@@ -262,6 +265,34 @@ void SetStretchTest::histogram_of_flat_picture() {
   QVERIFY(histogram.high > histogram.low);
   QCOMPARE(histogram.bin_of(1234), 0);
   QCOMPARE(histogram.counts[0], qint64(2000));
+}
+
+void SetStretchTest::histogram_bins_at_the_ends_data() {
+  QTest::addColumn<double>("low");
+  QTest::addColumn<double>("high");
+  QTest::addColumn<double>("value");
+  QTest::addColumn<int>("bin");
+  const double inf = std::numeric_limits<double>::infinity();
+  const double most = std::numeric_limits<double>::max();
+  QTest::newRow("top of the range: last bin") << 0.0 << 1.0 << 1.0 << 9;
+  QTest::newRow("bottom of the range: first bin") << 0.0 << 1.0 << 0.0 << 0;
+  QTest::newRow("beyond the range") << 0.0 << 1.0 << 1.5 << -1;
+  QTest::newRow("NaN") << 0.0 << 1.0 << std::nan("") << -1;
+  QTest::newRow("infinite range") << -inf << inf << 0.0 << -1;
+  QTest::newRow("infinite top: all in the first bin") << 0.0 << inf << 5.0 << 0;
+  QTest::newRow("range wider than a double") << -most << most << most << 9;
+}
+
+// A bin is a number only where the value's place in the range is one: ends that BSCALE and BZERO
+// carried to infinity give no bin rather than an integer made from NaN.
+void SetStretchTest::histogram_bins_at_the_ends() {
+  QFETCH(double, low);
+  QFETCH(double, high);
+  QFETCH(double, value);
+  QFETCH(int, bin);
+  const Histogram histogram = histogram_of({value}, low, high, 10);
+  QCOMPARE(histogram.bin_of(value), bin);
+  QCOMPARE(std::accumulate(histogram.counts.begin(), histogram.counts.end(), qint64(0)), qint64(bin >= 0));
 }
 
 QTEST_GUILESS_MAIN(SetStretchTest)

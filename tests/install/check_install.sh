@@ -18,9 +18,9 @@ for f in tovra/tovra.hlp tovra/morvane/morvane.htm "applications/$id.desktop" "m
   "mime/packages/$id.xml" man/man1/tovra.1; do
   [ -f "$share/$f" ] || fail "share/$f is not installed"
 done
-[ -x "$prefix/bin/tovra-fits-decoder" ] || fail "bin/tovra-fits-decoder is not installed beside the program"
-[ "$(ls "$prefix/bin" | tr '\n' ' ')" = "tovra tovra-fits-decoder " ] ||
-  fail "bin/ holds more than the program and its decoder: $(ls "$prefix/bin" | tr '\n' ' ')"
+[ -x "$prefix/libexec/tovra/tovra-fits-decoder" ] || fail "libexec/tovra/tovra-fits-decoder is not installed"
+[ "$(ls "$prefix/bin" | tr '\n' ' ')" = "tovra " ] ||
+  fail "bin/ holds more than the program: $(ls "$prefix/bin" | tr '\n' ' ')"
 
 # The desktop entry: valid, with no hint either, starting the installed program.
 out=$(desktop-file-validate "$share/applications/$id.desktop" 2>&1) || fail "desktop entry: $out"

@@ -1,5 +1,8 @@
 // The INI layer: the reading rules, and what a written file holds.
 
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +30,8 @@ class IniFileTest : public QObject {
   void values_read_back_as_written_data();
   void values_read_back_as_written();
   void line_breaks_are_refused();
+  void special_files_read_as_empty_data();
+  void special_files_read_as_empty();
 };
 
 void IniFileTest::integers_data() {
@@ -150,6 +155,27 @@ void IniFileTest::line_breaks_are_refused() {
   ini.save();
   QCOMPARE(IniFile(path).section_names(), QStringList{"recent"});
   QCOMPARE(IniFile(path).read_string("recent", "file1", "?"), QString("/a.tvr"));
+}
+
+void IniFileTest::special_files_read_as_empty_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("FIFO without a writer") << "fifo";
+  QTest::newRow("link to /dev/zero") << "zero";
+}
+
+// A settings or alignment file's name that leads to a FIFO or a device reads as an empty file at
+// once, instead of waiting for a writer or reading without end.
+void IniFileTest::special_files_read_as_empty() {
+  QFETCH(QString, kind);
+  const QString path = dir.filePath(kind + ".ini");
+  QFile::remove(path);
+  if (kind == "fifo") QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  if (kind == "zero") QVERIFY(QFile::link("/dev/zero", path));
+  QElapsedTimer clock;
+  clock.start();
+  const IniFile ini(path);
+  QVERIFY(clock.elapsed() < 5000);
+  QVERIFY(ini.section_names().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(IniFileTest)

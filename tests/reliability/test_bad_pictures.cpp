@@ -2,6 +2,9 @@
 // refused with a message naming the file; the program goes on, and memory stays within a few
 // hundred megabytes.
 
+#include <sys/stat.h>
+
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -17,6 +20,8 @@ class BadPicturesTest : public QObject {
  private Q_SLOTS:
   void loads_or_is_refused_data();
   void loads_or_is_refused();
+  void special_files_are_refused_data();
+  void special_files_are_refused();
 };
 
 void BadPicturesTest::loads_or_is_refused_data() {
@@ -102,6 +107,40 @@ void BadPicturesTest::loads_or_is_refused() {
   const ShownMessage& message = dialogs.messages[0];
   QVERIFY2(message.text.startsWith(path) && message.text.contains(reason), qPrintable(message.text));
   QCOMPARE(message.caption, QString("Tovra Comparator"));
+  QCOMPARE(form.set.image_count, 0);
+}
+
+// Names of pictures that lead to no regular file: a FIFO that nobody writes (opening it would wait
+// for ever) and /dev/zero (it never ends).  Each is refused at once with a message naming it, and
+// the memory stays as it was.
+void BadPicturesTest::special_files_are_refused_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("FIFO without a writer") << "fifo";
+  QTest::newRow("link to /dev/zero") << "zero";
+  QTest::newRow("folder") << "folder";
+}
+
+void BadPicturesTest::special_files_are_refused() {
+  QFETCH(QString, kind);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("special.fits");
+  if (kind == "fifo") QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  if (kind == "zero") QVERIFY(QFile::link("/dev/zero", path));
+  if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir("special.fits"));
+  ScriptedDialogs dialogs;
+  Ttovra_form form;
+  dialogs.open_answers << QStringList{path};
+  const MemoryPeaks before = memory_peaks();
+  QElapsedTimer clock;
+  clock.start();
+
+  form.open_images_button->click();
+
+  QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+  const QString overrun = memory_overrun(before, memory_peaks());
+  QVERIFY2(overrun.isEmpty(), qPrintable(overrun));
+  QCOMPARE(dialogs.messages.size(), 1);
+  QCOMPARE(dialogs.messages[0].text, path + " is not a regular file, so it is not read as a picture");
   QCOMPARE(form.set.image_count, 0);
 }
 

@@ -6,15 +6,20 @@
 #include <fitsio.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <vector>
 
 #include "codecs/fits_worker.h"
+#include "codecs/fits_worker_reply.h"
 #include "codecs/picture_batch.h"
 #include "codecs/picture_codec.h"
+#include "codecs/picture_writer.h"
+#include "fits_fixtures.h"
 #include "imaging/picture.h"
+#include "test_support.h"
 
 using tovra::Picture;
 using tovra::PictureError;
@@ -102,11 +107,16 @@ class CompressedFitsTest : public QObject {
  private Q_SLOTS:
   void sound_images_load_data();
   void sound_images_load();
+  void lossless_double_tiles_beyond_64_kib();
+  void cut_exports_an_image_header();
   void damaged_images_are_refused_data();
   void damaged_images_are_refused();
   void failing_decoder_refuses_the_file_data();
   void failing_decoder_refuses_the_file();
   void given_up_load_stops_its_decoder();
+  void many_hdus_marked_compressed();
+  void decoder_reads_what_it_expects_data();
+  void decoder_reads_what_it_expects();
   void cleanup() { tovra::set_fits_decoder({}); }
 };
 
@@ -146,6 +156,49 @@ void CompressedFitsTest::sound_images_load() {
                qPrintable(QString("(%1, %2): %3").arg(x).arg(y).arg(picture.data()->value(x, y))));
     }
   }
+}
+
+// fpack -g -q 0 keeps doubles without quantizing them: each tile of 8200 pixels inflates to
+// 65,600 bytes, more than the first buffer of the size check.  It loads with every value as
+// cfitsio reads it.
+void CompressedFitsTest::lossless_double_tiles_beyond_64_kib() {
+  const QString path =
+      source_path("tests/reliability/fixtures/fits_gzip_lossless_double_8200_pixel_tiles.fits");
+  const Picture picture = tovra::load_picture(path);
+  QCOMPARE(QSize(picture.width(), picture.height()), QSize(8200, 4));
+  fitsfile* file = nullptr;
+  int status = 0, hdu_type = 0;
+  fits_open_file(&file, path.toLocal8Bit().constData(), READONLY, &status);
+  fits_movabs_hdu(file, 2, &hdu_type, &status);
+  std::vector<double> values(size_t(8200 * 4));
+  fits_read_img(file, TDOUBLE, 1, LONGLONG(values.size()), nullptr, values.data(), nullptr, &status);
+  fits_close_file(file, &status);
+  QCOMPARE(status, 0);
+  int differing = 0;
+  for (int row = 0; row < 4; ++row)
+    for (int x = 0; x < 8200; ++x)
+      differing += picture.data()->value(x, 3 - row) != values[size_t(row * 8200 + x)];
+  QCOMPARE(differing, 0);
+}
+
+// The cut of a Rice-compressed image is written as a plain image: its header holds the image's own
+// cards (DATE-OBS) and none of the compressed table's, which would make it an invalid FITS file.
+void CompressedFitsTest::cut_exports_an_image_header() {
+  Picture picture =
+      tovra::load_picture(source_path("tests/reliability/fixtures/fits_rice_compressed_with_date.fits"));
+  const QRect area(10, 8, 20, 16);
+  std::vector<double> expected;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) expected.push_back(picture.data()->value(x, y));
+  picture.cut_data(area);
+  tovra::save_picture(picture, dir.filePath("cut-1.fits"));
+  const FitsContent file = read_fits(dir.filePath("cut-1.fits"));
+  QCOMPARE(QSize(int(file.width), int(file.height)), area.size());
+  QCOMPARE(file.values, expected);
+  QCOMPARE(file.cards.filter(QRegularExpression("^DATE-OBS= '2024-03-01T22:10:00'")).size(), 1);
+  const QStringList table_cards = file.cards.filter(
+      QRegularExpression("^(Z[A-Z]+\\d*|TFIELDS|TTYPE\\d|TFORM\\d) *=|^EXTNAME *= 'COMPRESSED_IMAGE"));
+  QVERIFY2(table_cards.isEmpty(), qPrintable(table_cards.join('\n')));
 }
 
 void CompressedFitsTest::damaged_images_are_refused_data() {
@@ -253,6 +306,89 @@ void CompressedFitsTest::given_up_load_stops_its_decoder() {
   tovra::set_fits_decoder({});
   tovra::PictureBatch again({path});
   QCOMPARE(again.take(0).width(), width);
+}
+
+// An image followed by 5000 empty extensions that each carry ZIMAGE loads about as fast as the
+// same file without the card: the check of each such header looks at the cards it holds, not at
+// every tile keyword it might hold.
+void CompressedFitsTest::many_hdus_marked_compressed() {
+  const auto card = [](const QByteArray& text) { return text.leftJustified(80, ' ', true); };
+  const auto write = [&](const QString& name, bool marked) {
+    QByteArray primary = card("SIMPLE  =                    T") + card("BITPIX  =                   16") +
+                         card("NAXIS   =                    2") + card("NAXIS1  =                   64") +
+                         card("NAXIS2  =                   48") + card("END");
+    primary = primary.leftJustified(2880, ' ') + QByteArray(2880 * 3, '\0');  // 64 x 48 x 2 bytes
+    QByteArray extension = card("XTENSION= 'IMAGE   '") + card("BITPIX  =                    8") +
+                           card("NAXIS   =                    0") + card("PCOUNT  =                    0") +
+                           card("GCOUNT  =                    1") +
+                           (marked ? card("ZIMAGE  =                    T") : QByteArray()) + card("END");
+    extension = extension.leftJustified(2880, ' ');
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(name));
+    file.write(primary + extension.repeated(5000));
+    return file.fileName();
+  };
+  const QString plain = write("plain.fits", false), marked = write("marked.fits", true);
+  QElapsedTimer clock;
+  clock.start();
+  QCOMPARE(tovra::load_picture(plain).width(), 64);
+  const qint64 plain_ms = clock.restart();
+  QCOMPARE(tovra::load_picture(marked).width(), 64);
+  const qint64 marked_ms = clock.elapsed();
+  QVERIFY2(marked_ms < 3 * plain_ms + 1000,
+           qPrintable(QString("%1 ms against %2 ms").arg(marked_ms).arg(plain_ms)));
+}
+
+// The decoder run by hand, or by the program, reads no more than it expects: the size the program
+// announces, or that of the regular file on its input.  Endless input (/dev/zero) is refused
+// with a message at once instead of filling memory.
+void CompressedFitsTest::decoder_reads_what_it_expects_data() {
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<QString>("announced");  // TOVRA_FITS_INPUT_BYTES; empty: not set
+  QTest::addColumn<QString>("refusal");    // empty: the picture decodes
+  QTest::newRow("/dev/zero, size announced")
+      << "/dev/zero"
+      << "28800"
+      << "the FITS decoder's input holds more than the 28800 bytes it expected";
+  QTest::newRow("/dev/zero, nothing announced")
+      << "/dev/zero"
+      << ""
+      << "the FITS decoder's input holds more than the 268435456 bytes it expected";
+  QTest::newRow("regular file") << "file"
+                                << ""
+                                << "";
+  QTest::newRow("regular file, its size announced") << "file"
+                                                    << "size"
+                                                    << "";
+}
+
+void CompressedFitsTest::decoder_reads_what_it_expects() {
+  QFETCH(QString, input);
+  QFETCH(QString, announced);
+  QFETCH(QString, refusal);
+  const QString file = write_compressed(dir.filePath("by_hand.fits"), 16, "[compress R]", false);
+  if (input == "file") input = file;
+  if (announced == "size") announced = QString::number(QFileInfo(file).size());
+  QProcess decoder;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("TOVRA_FITS_INPUT_BYTES");
+  if (!announced.isEmpty()) environment.insert("TOVRA_FITS_INPUT_BYTES", announced);
+  decoder.setProcessEnvironment(environment);
+  decoder.setStandardInputFile(input);
+  QElapsedTimer clock;
+  clock.start();
+  decoder.start(QCoreApplication::applicationDirPath() + "/tovra-fits-decoder", {});
+  QVERIFY(decoder.waitForFinished(30000));
+  QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+  QCOMPARE(decoder.exitCode(), 0);
+  QString message;
+  try {
+    const std::unique_ptr<tovra::PictureData> data = tovra::read_fits_reply(decoder.readAllStandardOutput());
+    QCOMPARE(QSize(data->width, data->height), QSize(width, height));
+  } catch (const PictureError& e) {
+    message = e.what();
+  }
+  QCOMPARE(message, refusal);
 }
 
 QTEST_GUILESS_MAIN(CompressedFitsTest)

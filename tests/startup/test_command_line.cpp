@@ -1,6 +1,7 @@
 // The program's command line, run as a user runs it, with no display: help, the version, the
 // export of an alignment file (the same files as the window's export) and its failures.
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,13 +18,13 @@ struct Run {
   QString err;
 };
 
-// Runs the program with `arguments` where there is no display at all.
-Run run_program(const QStringList& arguments) {
+// Runs `path`, the program or a copy of it, with `arguments` where there is no display at all.
+Run run_program(const QStringList& arguments, const QString& path = TOVRA_PROGRAM) {
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
   program.setProcessEnvironment(environment);
-  program.start(TOVRA_PROGRAM, arguments);
+  program.start(path, arguments);
   if (!program.waitForFinished(60000)) return {-1, {}, "did not finish"};
   return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
           QString::fromLocal8Bit(program.readAllStandardOutput()),
@@ -50,6 +51,7 @@ class CommandLineTest : public QObject {
   void export_failures_exit_with_the_message_data();
   void export_failures_exit_with_the_message();
   void export_never_writes_over_the_sets_pictures();
+  void decoder_only_beside_or_installed();
 };
 
 // A set of three: two aligned bitmaps, cut around their points, and a JPEG left as loaded.
@@ -143,6 +145,41 @@ void CommandLineTest::export_never_writes_over_the_sets_pictures() {
   QVERIFY(run.out.isEmpty());
   QCOMPARE(read_all(folder.filePath("shot-2.bmp")), picture);
   QCOMPARE(QDir(folder.path()).entryList(QDir::Files), (QStringList{"a.bmp", "shot-2.bmp", "shot.tvr"}));
+}
+
+// A copy of the program finds the FITS decoder beside it or in the install's libexec/tovra/, and
+// nowhere else: copied alone, it cannot read a tile-compressed image and says so, and it never
+// runs the decoder of the folder it was built in.
+void CommandLineTest::decoder_only_beside_or_installed() {
+  QTemporaryDir install;
+  const QString program = install.filePath("bin/tovra");
+  QVERIFY(QDir(install.path()).mkpath("bin") && QDir(install.path()).mkpath("libexec/tovra"));
+  QVERIFY(QFile::copy(TOVRA_PROGRAM, program));
+  const QString compressed = source_path("tests/reliability/fixtures/fits_rice_compressed_with_date.fits");
+  const QString set = install.filePath("set.tvr");
+  QFile file(set);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("[main]\ncount=1\npath=" + QFileInfo(compressed).absolutePath().toUtf8() +
+             "/\n[pic_1]\nname=" + QFileInfo(compressed).fileName().toUtf8() + "\naligned=0\n");
+  file.close();
+  const QString out = install.filePath("out.fits");
+
+  const Run alone = run_program({"--export", out, set}, program);
+  QVERIFY2(
+      alone.exit_code != 0 && alone.err.contains("its decoder " + install.filePath("bin/tovra-fits-decoder") +
+                                                 " could not be started"),
+      qPrintable(alone.err));
+  QVERIFY(!QFile::exists(install.filePath("out-1.fits")));
+
+  for (const QString& place : {QString("libexec/tovra"), QString("bin")}) {
+    const QString decoder = install.filePath(place + "/tovra-fits-decoder");
+    QVERIFY(QFile::copy(TOVRA_DECODER, decoder));
+    const Run found = run_program({"--export", out, set}, program);
+    QVERIFY2(found.exit_code == 0, qPrintable(place + ": " + found.err));
+    QCOMPARE(read_all(install.filePath("out-1.fits")), read_all(compressed));  // uncut: as loaded
+    QVERIFY(QFile::remove(install.filePath("out-1.fits")));
+    if (place == "libexec/tovra") QVERIFY(QFile::remove(decoder));
+  }
 }
 
 QTEST_MAIN(CommandLineTest)

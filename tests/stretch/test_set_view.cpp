@@ -2,6 +2,7 @@
 // turns them on and off.
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,17 +22,18 @@ namespace {
 
 const QPoint star(100, 75);
 
-// A 16-bit FITS field of 200 x 150 with a faint grain, a sky at `sky` and one star whose
-// brightest pixel holds 5000 whatever the sky.
-QString write_field(const QString& path, double sky, QPoint at = star, int width = 200) {
+// A 16-bit FITS field of 200 x 150 with a faint grain (unless `noiseless`), a sky at `sky` and one
+// star whose brightest pixel holds 5000 whatever the sky.
+QString write_field(const QString& path, double sky, QPoint at = star, int width = 200,
+                    bool noiseless = false) {
   FitsImage image;
   image.bitpix = 16;
   image.bzero = 32768;
   image.width = width;
   image.height = 150;
-  image.value = [sky, at](int x, int y) {
+  image.value = [sky, at, noiseless](int x, int y) {
     if (std::abs(x - at.x()) <= 1 && std::abs(y - at.y()) <= 1) return 5000.0;
-    return sky + ((x * 7 + y * 13) % 11 - 5);
+    return sky + (noiseless ? 0 : (x * 7 + y * 13) % 11 - 5);
   };
   return write_fits(path, image);
 }
@@ -67,8 +69,11 @@ class SetViewTest : public QObject {
   void same_stretch_data();
   void same_stretch();
   void stretch_set_by_hand_and_auto();
+  void stretch_window_for_values_beyond_range();
   void difference_shows_what_moved();
   void difference_only_for_pictures_of_one_size();
+  void difference_exports_as_shown_data();
+  void difference_exports_as_shown();
 };
 
 void SetViewTest::same_stretch_data() {
@@ -120,6 +125,27 @@ void SetViewTest::stretch_set_by_hand_and_auto() {
   QCOMPARE(w.sky_grey(0), automatic);
 }
 
+// A FITS whose BSCALE 1e300 and BZERO -1e300 carry its values to infinity shows through its
+// automatic stretch; the Stretch window says why it offers no markers instead of showing "nan",
+// and one stretch for the set is taken from a picture whose values are numbers.
+void SetViewTest::stretch_window_for_values_beyond_range() {
+  Window w;
+  w.open({source_path("tests/reliability/fixtures/fits_bscale_overflow_histogram.fits"),
+          write_field(w.dir.filePath("a.fits"), 1000)});
+  w.show_entry(0);
+  w.form.stretch_item->trigger();
+  const auto* values = w.form.stretch_window->findChild<QLabel*>();
+  QVERIFY(values);
+  QVERIFY2(values->text().contains("beyond the range of numbers"), qPrintable(values->text()));
+  QVERIFY(!w.form.stretch_window->auto_button()->isEnabled());
+  w.form.same_stretch_item->trigger();
+  w.show_entry(1);
+  QVERIFY2(values->text().startsWith("Black ") && !values->text().contains("nan") &&
+               !values->text().contains("inf"),
+           qPrintable(values->text()));
+  QVERIFY(w.form.stretch_window->auto_button()->isEnabled());
+}
+
 // The shown frame less the reference (the first): nothing changed shows mid grey, the star's new
 // place light and its old place dark, also where the skies differ.
 void SetViewTest::difference_shows_what_moved() {
@@ -151,6 +177,40 @@ void SetViewTest::difference_only_for_pictures_of_one_size() {
   QVERIFY(!w.form.difference_item->isEnabled());
   QVERIFY(!w.form.difference_item->isChecked());
   QVERIFY(w.sky_grey(1) < 100);
+}
+
+void SetViewTest::difference_exports_as_shown_data() {
+  QTest::addColumn<bool>("noiseless");
+  QTest::newRow("with grain") << false;
+  QTest::newRow("noiseless") << true;
+}
+
+// The animation's frames of the difference view, scaled down to half the pictures' width, show
+// what the canvas shows: mid grey where nothing changed, the star's new place light, its old
+// place dark, and the reference flat grey.  Noiseless pictures give a difference of the least
+// span, which must survive the scaling down.
+void SetViewTest::difference_exports_as_shown() {
+  QFETCH(bool, noiseless);
+  Window w;
+  const QPoint moved(130, 60);
+  w.open({write_field(w.dir.filePath("a.fits"), 1000, star, 200, noiseless),
+          write_field(w.dir.filePath("b.fits"), 1000, moved, 200, noiseless)});
+  w.form.difference_item->trigger();
+  const QSize half(100, 75);
+  const QImage reference = w.form.animation_frame(w.form.record_at(0), half);
+  const QImage frame = w.form.animation_frame(w.form.record_at(1), half);
+  const auto grey = [](const QImage& image, QPoint at) { return qGray(image.pixel(at / 2)); };
+  const QString seen = QString("reference sky %1, star %2; frame sky %3, new place %4, old place %5")
+                           .arg(grey(reference, QPoint(30, 30)))
+                           .arg(grey(reference, star))
+                           .arg(grey(frame, QPoint(30, 30)))
+                           .arg(grey(frame, moved))
+                           .arg(grey(frame, star));
+  QVERIFY2(std::abs(grey(reference, QPoint(30, 30)) - 128) <= 2 && std::abs(grey(reference, star) - 128) <= 2,
+           qPrintable(seen));
+  QVERIFY2(std::abs(grey(frame, QPoint(30, 30)) - w.sky_grey(1)) <= 2 && std::abs(w.sky_grey(1) - 128) <= 20,
+           qPrintable(seen));
+  QVERIFY2(grey(frame, moved) > 220 && grey(frame, star) < 35, qPrintable(seen));
 }
 
 QTEST_MAIN(SetViewTest)
