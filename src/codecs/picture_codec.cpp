@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "codecs/decoded_memory.h"
 #include "codecs/deep_images.h"
 #include "codecs/file_bytes.h"
 #include "codecs/fits_codec.h"
@@ -84,12 +85,30 @@ Picture load_picture(const QString& path) {
   } catch (const PictureError& e) {
     throw PictureError(QString("%1 is not a valid picture: %2").arg(path, e.what()).toStdString());
   }
-  if (!file.mapping) return picture;
+  // Data decoded into memory of its own (a tile-compressed FITS image) counts against the budget
+  // of decoded pictures for as long as the picture holds it.
+  std::shared_ptr<const void> reservation;
+  if (const PictureData* data = picture.data(); data && !data->storage.isEmpty() &&
+                                                !file.holds(data->storage.constData()) &&
+                                                data->storage.constData() != file.bytes.constData())
+    reservation = reserve_decoded_memory(data->storage.size(), path);
+  if (!file.mapping) {
+    if (reservation) picture.keep(std::move(reservation));
+    return picture;
+  }
   // Data used in place keeps its pages; bytes kept only for saving the file again go back to the
   // file cache until then.
   const bool in_place = picture.data() && file.holds(picture.data()->storage.constData());
   if (!in_place) file.release_pages();
-  if (in_place || !picture.original().isEmpty()) picture.keep(file.mapping);
+  if (in_place || !picture.original().isEmpty()) {
+    if (reservation)
+      picture.keep(std::make_shared<std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>>(
+          file.mapping, std::move(reservation)));
+    else
+      picture.keep(file.mapping);
+  } else if (reservation) {
+    picture.keep(std::move(reservation));
+  }
   return picture;
 }
 

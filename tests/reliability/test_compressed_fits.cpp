@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "codecs/decoded_memory.h"
 #include "codecs/fits_worker.h"
 #include "codecs/fits_worker_reply.h"
 #include "codecs/picture_batch.h"
@@ -117,7 +119,11 @@ class CompressedFitsTest : public QObject {
   void many_hdus_marked_compressed();
   void decoder_reads_what_it_expects_data();
   void decoder_reads_what_it_expects();
-  void cleanup() { tovra::set_fits_decoder({}); }
+  void decoded_images_keep_to_the_budget();
+  void cleanup() {
+    tovra::set_fits_decoder({});
+    tovra::set_decoded_memory_budget(0);
+  }
 };
 
 void CompressedFitsTest::sound_images_load_data() {
@@ -342,6 +348,40 @@ void CompressedFitsTest::many_hdus_marked_compressed() {
 // The decoder run by hand, or by the program, reads no more than it expects: the size the program
 // announces, or that of the regular file on its input.  Endless input (/dev/zero) is refused
 // with a message at once instead of filling memory.
+// Compressed images decode into memory of their own, which a set keeps within a budget: one more
+// image than fits is refused with a message naming it, and what a picture held comes back when it
+// goes.  Uncompressed images, used in place in their files' pages, take nothing from it.
+void CompressedFitsTest::decoded_images_keep_to_the_budget() {
+  const QString compressed = source_path("tests/reliability/fixtures/fits_rice_compressed_with_date.fits");
+  const qint64 before = tovra::decoded_memory_held();
+  std::optional<Picture> first(tovra::load_picture(compressed));
+  const qint64 one = tovra::decoded_memory_held() - before;
+  QCOMPARE(one, qint64(first->data()->storage.size()));
+  QVERIFY(one > 0);
+  tovra::set_decoded_memory_budget(before + one + one / 2);
+  try {
+    tovra::load_picture(compressed);
+    QFAIL("a second image beyond the budget was loaded");
+  } catch (const tovra::PictureError& e) {
+    QVERIFY2(QString(e.what()).startsWith(compressed + " cannot be loaded"), e.what());
+  }
+  QCOMPARE(tovra::decoded_memory_held(), before + one);
+  // A copy of the picture holds the same memory: only the last one gives it back.
+  std::optional<Picture> copy = *first;
+  first.reset();
+  QCOMPARE(tovra::decoded_memory_held(), before + one);
+  copy.reset();
+  QCOMPARE(tovra::decoded_memory_held(), before);
+  const Picture again = tovra::load_picture(compressed);
+  QCOMPARE(tovra::decoded_memory_held(), before + one);
+  QVERIFY(!again.is_empty());
+  // An uncompressed FITS image takes nothing from the budget.
+  const QString plain = dir.filePath("plain_budget.fits");
+  write_fits(plain, {16, 32768, 1, 64, 48, 0, [](int x, int y) { return double(x + y); }, {}, {}, false});
+  const Picture uncompressed = tovra::load_picture(plain);
+  QCOMPARE(tovra::decoded_memory_held(), before + one);
+}
+
 void CompressedFitsTest::decoder_reads_what_it_expects_data() {
   QTest::addColumn<QString>("input");
   QTest::addColumn<QString>("announced");  // TOVRA_FITS_INPUT_BYTES; empty: not set
