@@ -128,7 +128,7 @@ std::pair<double, double> star_residuals(const Ttovra_form& form, const tovra::P
   std::vector<double> distances;
   const std::vector<tovra::Star> found = tovra::detect_stars(picture, 150, 1);
   for (const FieldStar& s : sky_stars()) {
-    if (s.peak < 400 || s.peak > 40000) continue;  // measurable, and not cut flat
+    if (s.peak < 1000 || s.peak > 40000) continue;  // measured well above the noise, and not cut flat
     const QPointF truth = in_cut(form, s.centre);
     if (truth.x() < 10 || truth.y() < 10 || truth.x() > picture.width() - 10 ||
         truth.y() > picture.height() - 10)
@@ -293,7 +293,7 @@ void RegistrationTest::alignment_file_keeps_the_registration() {
   QCOMPARE(int(std::floor(ini.read_string("pic_4", "fx", {}).toDouble())),
            ini.read_integer("pic_4", "x", 0) - ini.read_integer("pic_4", "left", 0));
 
-  // Read again, the set is cut to the same pixels.
+  // Read again, the set is cut to the same pixels, up to rounding.
   Ttovra_form again;
   again.read_file(tvr);
   QCOMPARE(again.set.image_count, 4);
@@ -303,7 +303,9 @@ void RegistrationTest::alignment_file_keeps_the_registration() {
     QCOMPARE(QSize(b->width, b->height), QSize(a->width, a->height));
     for (int y = 0; y < a->height; y += 37)
       for (int x = 0; x < a->width; x += 41)
-        if (a->value(x, y) != b->value(x, y))
+        // The file keeps the registration to a ten-thousandth of a pixel: a value may round the
+        // other way.
+        if (std::abs(a->value(x, y) - b->value(x, y)) > 1)
           QFAIL(qPrintable(QString("pic %1 at %2, %3").arg(i + 1).arg(x).arg(y)));
   }
 

@@ -14,6 +14,10 @@
 #include "imaging/picture_limits.h"
 #include "imaging/raster_memory.h"
 
+// The vector helpers below pass vectors by value between inline functions of this file only; the
+// note that their calling convention depends on the instruction set is of no concern here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace tovra {
 
 namespace {
@@ -66,9 +70,14 @@ void kernel_weights(double f, W* weights) {
 template <typename W, int Bytes = 16>
 struct Simd {
   typedef W V __attribute__((vector_size(Bytes)));
-  typedef W Unaligned __attribute__((vector_size(Bytes), aligned(sizeof(W)), may_alias));
   static constexpr int lanes = int(Bytes / sizeof(W));
-  static const Unaligned& load(const W* p) { return *reinterpret_cast<const Unaligned*>(p); }
+  // Copied in, since rows are aligned to their samples only (a vector type's own alignment would
+  // let the compiler use aligned loads, which fault on them).
+  static V load(const W* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
   static void store(W* p, const V& v) { std::memcpy(p, &v, sizeof v); }
   static W sum(const V& v) {
     W s = 0;
