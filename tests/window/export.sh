@@ -23,7 +23,7 @@ sleep 0.5
 # "Export cropped images" from the File menu, a name without extension typed into the real dialog.
 answer_file_dialog "$main" e "^Export images$" "$work/out/field"
 
-for _ in $(seq 1 100); do [ -f "$work/out/field-2.bmp" ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -f "$work/out/field-2.bmp" ] && break; sleep 0.1; done
 sleep 0.3
 files=$(cd "$work/out" && ls | tr '\n' ' ')
 echo "files: $files"

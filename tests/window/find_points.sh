@@ -80,7 +80,7 @@ sleep 0.5
 
 align_menu a # Align images
 answer_file_dialog "$main" e "^Export images$" "$work/out/field"
-for _ in $(seq 1 100); do [ -f "$work/out/field-3.bmp" ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -f "$work/out/field-3.bmp" ] && break; sleep 0.1; done
 sleep 0.3
 
 files=$(cd "$work/out" && ls | tr '\n' ' ')

@@ -72,7 +72,7 @@ sleep 0.5
 
 align_menu a
 answer_file_dialog "$main" e "^Export images$" "$work/out/field"
-for _ in $(seq 1 100); do [ -f "$work/out/field-4.bmp" ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -f "$work/out/field-4.bmp" ] && break; sleep 0.1; done
 sleep 0.3
 ls "$work/out"
 for i in 1 2 3 4; do

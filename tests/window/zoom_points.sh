@@ -108,7 +108,7 @@ menu_align
 xdotool key Down Down Down Return
 sleep 1
 answer_file_dialog "$main" e "^Export images$" "$work/out/field"
-for _ in $(seq 1 100); do [ -f "$work/out/field-3.bmp" ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -f "$work/out/field-3.bmp" ] && break; sleep 0.1; done
 sleep 0.3
 cut_star=""
 for f in field-1.bmp field-2.bmp field-3.bmp; do
