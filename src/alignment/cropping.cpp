@@ -170,12 +170,9 @@ void Ttovra_form::align_buttonClick() {
   if (!jobs.empty())
     resample_all(this, jobs, size, [&](Resampling& job) {
       if (!job.done) return;
-      t_picture* r = job.record;
-      *r->picture = std::move(job.picture);
+      take_resampling(job.record, std::move(job.picture), job.map);
       job.picture = {};
-      r->point_in_cut = QPoint(crop.crop_left, crop.crop_top);
-      r->resampled_from = tovra::Similarity{job.map.m11, job.map.m21, job.map.dx, job.map.dy};
-      resampled_records.push_back(r);
+      resampled_records.push_back(job.record);
     });
   for (t_picture* r : chain)
     if (std::find(resampled_records.begin(), resampled_records.end(), r) == resampled_records.end())
@@ -185,6 +182,13 @@ void Ttovra_form::align_buttonClick() {
     image_list_box->select_only(set.current_index);
     show_record(record_at(set.current_index));
   }
+}
+
+void Ttovra_form::take_resampling(t_picture* record, tovra::Picture picture, const tovra::PixelMap& map) {
+  *record->picture = std::move(picture);
+  // The point stands at the same pixel of every cut.
+  record->point_in_cut = QPoint(crop.crop_left, crop.crop_top);
+  record->resampled_from = as_similarity(map);
 }
 
 void Ttovra_form::align_image(t_picture* record) {
@@ -203,10 +207,9 @@ bool Ttovra_form::cut_record(t_picture* record) {
     const tovra::PixelMap map =
         cut_map(placed_entry(first, first), entry, extents, capture.subpixel_registration);
     if (!moves_whole_pixels(map) || map.m11 < 0) {
-      const QSize size(crop.target_rect.right, crop.target_rect.bottom);
-      *record->picture = resampled(*record->picture, map, size);
-      record->point_in_cut = QPoint(crop.crop_left, crop.crop_top);
-      record->resampled_from = tovra::Similarity{map.m11, map.m21, map.dx, map.dy};
+      take_resampling(
+          record, resampled(*record->picture, map, QSize(crop.target_rect.right, crop.target_rect.bottom)),
+          map);
       return true;
     }
     // A whole-pixel shift: the picture's pixel under the cut's corner, plus the extents.

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -84,21 +83,14 @@ QString with_separator(const QString& dir) {
   return dir.endsWith('/') ? dir : dir + '/';
 }
 
-std::optional<double> number_value(const tovra::IniFile& ini, const QString& section, const char* key) {
-  bool ok = false;
-  const double value = QLocale::c().toDouble(ini.read_string(section, key, {}).trimmed(), &ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 // The registration of a section.  Keys that are missing, not numbers, or that no longer agree
 // with the whole-pixel point (a file edited since) leave the record placed at its whole pixel.
 std::optional<Registration> read_registration(const tovra::IniFile& ini, const QString& section,
                                               const t_picture& record) {
-  const auto fx = number_value(ini, section, "fx"), fy = number_value(ini, section, "fy");
+  const auto fx = ini.read_number(section, "fx"), fy = ini.read_number(section, "fy");
   if (!fx || !fy) return std::nullopt;
-  const double degrees = number_value(ini, section, "angle").value_or(0);
-  const double scale = number_value(ini, section, "scale").value_or(1);
+  const double degrees = ini.read_number(section, "angle").value_or(0);
+  const double scale = ini.read_number(section, "scale").value_or(1);
   if (!(scale > 0.5 && scale < 2)) return std::nullopt;
   const qint64 px = qint64(record.x) - record.offset_left, py = qint64(record.y) - record.offset_top;
   if (std::floor(*fx) != double(px) || std::floor(*fy) != double(py)) return std::nullopt;

@@ -20,6 +20,11 @@
 #include "review/review_state.h"
 #include "stretch/display_state.h"
 
+namespace tovra {
+class Picture;
+struct PixelMap;
+}  // namespace tovra
+
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -243,6 +248,8 @@ class Ttovra_form : public QMainWindow {
   void follow_lost_target();                // the awaited record left the set: go on as a right click does
   bool in_set(const t_picture* record) const;
   bool cut_record(t_picture* record);  // the cut of align_image, without showing it
+  // Makes `picture`, the resampling of the record's picture through `map`, its cut.
+  void take_resampling(t_picture* record, tovra::Picture picture, const tovra::PixelMap& map);
 
   // Finding the reference star in the images that wait for their points (alignment/find_points.cpp).
   void find_points_itemClick();

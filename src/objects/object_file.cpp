@@ -1,7 +1,6 @@
 // A record's mark in the pixels of its picture as it is and as loaded, and its keys in the
 // alignment file.
 
-#include <QLocale>
 #include <cmath>
 
 #include "objects/object_marks.h"
@@ -32,13 +31,6 @@ QString number_text(double value) {
   return text == "-0" ? "0" : text;
 }
 
-std::optional<double> number_value(const tovra::IniFile& ini, const QString& section, const char* key) {
-  bool ok = false;
-  const double value = QLocale::c().toDouble(ini.read_string(section, key, {}).trimmed(), &ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 std::optional<QPointF> shown_mark(const t_picture& record) {
@@ -67,8 +59,8 @@ void write_object_mark(tovra::IniFile& ini, const QString& section, const t_pict
 void read_object_mark(const tovra::IniFile& ini, const QString& section, t_picture& record) {
   record.object_mark.reset();
   record.object_time = {};
-  const auto x = number_value(ini, section, "object_x");
-  const auto y = number_value(ini, section, "object_y");
+  const auto x = ini.read_number(section, "object_x");
+  const auto y = ini.read_number(section, "object_y");
   if (!x || !y || !record.picture) return;
   const QPointF at = QPointF(*x, *y) - file_offset(record);
   if (at.x() < 0 || at.y() < 0 || at.x() >= record.picture->width() || at.y() >= record.picture->height())

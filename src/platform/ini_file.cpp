@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QLocale>
 #include <QSaveFile>
+#include <cmath>
 #include <limits>
 
 namespace tovra {
@@ -123,6 +125,13 @@ int IniFile::read_integer(const QString& section, const QString& key, int fallba
 
 bool IniFile::read_bool(const QString& section, const QString& key, bool fallback) const {
   return read_integer(section, key, fallback ? 1 : 0) != 0;
+}
+
+std::optional<double> IniFile::read_number(const QString& section, const QString& key) const {
+  bool ok = false;
+  const double value = QLocale::c().toDouble(read_string(section, key, {}).trimmed(), &ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 void IniFile::write_string(const QString& section, const QString& key, const QString& value) {

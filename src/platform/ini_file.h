@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace tovra {
@@ -45,6 +46,9 @@ class IniFile {
   QString read_string(const QString& section, const QString& key, const QString& fallback) const;
   int read_integer(const QString& section, const QString& key, int fallback) const;
   bool read_bool(const QString& section, const QString& key, bool fallback) const;
+  // A decimal number written with a point (as QString::number writes it), or nullopt when the key
+  // is missing or its value is not a finite number.
+  std::optional<double> read_number(const QString& section, const QString& key) const;
 
   // Throws IniError when the section, key or value holds a line break (see ini_can_hold).
   void write_string(const QString& section, const QString& key, const QString& value);
