@@ -109,10 +109,9 @@ void Ttovra_form::create_playback_controls() {
   label_font.setPixelSize(11);  // fits the label's place before the check box
   interval_label->setFont(label_font);
   msec_check = new QCheckBox("msecs", lower_panel);
-  msec_check->setGeometry(48, 15, 57, 17);
   interval_edit = new QLineEdit("1", lower_panel);
   interval_edit->setAcceptDrops(false);  // files dropped on it go to the window
-  interval_edit->setGeometry(112, 11, 57, 21);
+  place_interval_controls();
   animate_left_button = make_button(lower_panel, "<<", QRect(176, 7, 40, 25));
   picture_left_button = make_button(lower_panel, "<", QRect(216, 7, 40, 25));
   stop_button = make_button(lower_panel, "stop", QRect(256, 7, 40, 25));
@@ -166,12 +165,14 @@ void Ttovra_form::create_menus() {
   main_menu = menuBar();
   file_menu = main_menu->addMenu("&File");
   open_files_item = file_menu->addAction("&Open images");
+  open_files_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   open_tva_file_item = file_menu->addAction("Open &alignment file");
   recent_menu = file_menu->addMenu("&Recent alignment files");
   export_images_item = file_menu->addAction("&Export cropped images");
   export_animation_item = file_menu->addAction("Export a&nimation...");
   export_animation_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   save_project_item = file_menu->addAction("&Save alignment file");
+  save_project_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   exit_item = file_menu->addAction("E&xit");
 
   edit_menu = main_menu->addMenu("&Edit");

@@ -1,5 +1,7 @@
 #include "widgets/image_canvas.h"
 
+#include "widgets/panner.h"
+
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -77,12 +79,17 @@ QRect aligned_to(const QRect& part, int den, QSize picture) {
 
 ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
+  // A click on the picture takes the keyboard from a field typed in, so that the window's keys
+  // (stepping, playing, the crop frame) work again.
+  setFocusPolicy(Qt::ClickFocus);
   // Every pixel is painted here, so the panel behind need not be.
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   zoom_label_ = new QLabel(this);
   zoom_label_->setAttribute(Qt::WA_TransparentForMouseEvents);
   zoom_label_->setStyleSheet("QLabel { background: rgba(0, 0, 0, 150); color: white; padding: 1px 4px; }");
   zoom_label_->hide();
+  panner_ = new Panner(this);
+  connect(panner_, &Panner::moved_to, this, &ImageCanvas::pan_to_overview);
 }
 
 void ImageCanvas::set_picture(const QImage& picture, std::optional<QPointF> anchor) {
@@ -218,6 +225,7 @@ void ImageCanvas::update_zoom_label() {
   }
   // The upper left corner: the window's bottom panel may cover the canvas's lower edge.
   zoom_label_->move(0, 0);
+  update_panner();
 }
 
 }  // namespace tovra
