@@ -28,6 +28,8 @@ class QLabel;
 
 namespace tovra {
 
+class Panner;
+
 class ImageCanvas : public QWidget {
   Q_OBJECT
 
@@ -74,6 +76,9 @@ class ImageCanvas : public QWidget {
   void zoom_about(int steps, QPoint at);
   // Moves the picture by `delta` canvas pixels, as far as the view's centre stays on the picture.
   void pan_by(QPoint delta);
+  // The overview in the corner, shown while the view holds only part of the picture; a click or
+  // a drag in it centres the view there.
+  const Panner* panner() const { return panner_; }
   // Asked at each left-button press: whether dragging with the left button pans the view.  The
   // middle button always does.
   void set_left_drag_rule(std::function<bool()> rule) { left_drag_rule_ = std::move(rule); }
@@ -102,6 +107,9 @@ class ImageCanvas : public QWidget {
   void paint_frames(QPainter& painter, const CanvasView& view, const QRect& area) const;
   void update_frame(const QRect& frame);
   void update_zoom_label();
+  void update_panner();
+  QRect panner_place() const;  // where the overview's picture stands, in canvas coordinates
+  void pan_to_overview(QPointF at);
   const QImage& raster() const;
 
   Picture shown_;                    // the picture as given, never drawn on
@@ -114,6 +122,13 @@ class ImageCanvas : public QWidget {
   std::optional<QPointF> anchor_;
   DisplayCache display_cache_;
   QLabel* zoom_label_ = nullptr;
+  Panner* panner_ = nullptr;
+  struct Overview {
+    qint64 key;
+    QSize size;
+    QImage picture;
+  };
+  std::vector<Overview> overviews_;  // the overviews made last, the latest last
   std::function<bool()> left_drag_rule_;
   Overlay overlay_;
   Qt::MouseButton pan_button_ = Qt::NoButton;
