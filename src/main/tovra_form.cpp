@@ -171,6 +171,8 @@ void Ttovra_form::create_menus() {
   export_images_item = file_menu->addAction("&Export cropped images");
   export_animation_item = file_menu->addAction("Export a&nimation...");
   export_animation_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  export_view_animation_item = file_menu->addAction("Export animation of the &view...");
+  export_view_animation_item->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
   save_project_item = file_menu->addAction("&Save alignment file");
   save_project_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   exit_item = file_menu->addAction("E&xit");

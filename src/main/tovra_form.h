@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -321,6 +322,17 @@ class Ttovra_form : public QMainWindow {
   void export_animation_itemClick();
   bool export_animation_to(const QString& path, int width);  // false when cancelled
   QImage animation_frame(const t_picture* record, QSize size) const;
+  // File, Export animation of the view: the same for the part of the pictures in view, at the
+  // canvas's zoom and place.
+  QAction* export_view_animation_item = nullptr;  // File, Export animation of the view... (Ctrl+Shift+G)
+  void export_view_animation_itemClick();
+  bool export_view_animation_to(const QString& path, int width);  // false when cancelled
+  QRect animation_view_region() const;  // the canvas pixels that show the picture, below the panel
+  tovra::CanvasView record_view(const t_picture* record, QSize picture) const;
+  QImage view_frame(const t_picture* record, const QRect& region, QSize size) const;
+  QString ask_animation(int full_width, const QString& source);
+  using FrameMaker = std::function<QImage(const t_picture* record, QSize size)>;
+  bool write_animation(const QString& path, QSize full_size, int width, const FrameMaker& make);
 
   // Marks of a moving object (objects/).
   void connect_object_handlers();

@@ -30,6 +30,7 @@ void Ttovra_form::connect_review_handlers() {
   connect_item(stop_item, &F::stop_buttonClick);
   connect_item(delete_shown_item, &F::delete_shown_imageClick);
   connect_item(export_animation_item, &F::export_animation_itemClick);
+  connect_item(export_view_animation_item, &F::export_view_animation_itemClick);
   // The caption counts the list's entries: a change of the list shows at once.
   const QAbstractItemModel* entries = image_list_box->model();
   const auto repaint = [this] { Image_canvas->update(); };
