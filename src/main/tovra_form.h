@@ -288,6 +288,8 @@ class Ttovra_form : public QMainWindow {
   // The picture of `record` as the canvas shows it: through the set's stretch, or as its
   // difference from the reference image, when these are on.
   tovra::Picture shown_picture(const t_picture* record) const;
+  tovra::Picture difference_for(const tovra::Picture& own, const tovra::Picture& reference) const;
+  void make_difference_ahead(const t_picture* shown) const;  // the next step's difference, on a thread
   // What the canvas draws over the picture of `record`, at `view`.
   void paint_overlays(QPainter& painter, const tovra::CanvasView& view, const t_picture* record) const;
   tovra::StretchWindow* stretch_window = nullptr;
@@ -316,6 +318,9 @@ class Ttovra_form : public QMainWindow {
   QAction* stop_item = nullptr;            // Esc
   QAction* delete_shown_item = nullptr;    // Ctrl+Del
   void create_play_menu();
+  // Steps by a Play key through `step`, unless the press repeats a held key and was made before the
+  // last step showed (it queued up while the window was busy).
+  void step_by_key(void (Ttovra_form::*step)());
   void delete_shown_imageClick();
   // File, Export animation: the set in list order as an animated GIF, each frame as the canvas
   // shows it with its overlays.

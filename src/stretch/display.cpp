@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "imaging/difference.h"
@@ -9,6 +10,7 @@
 #include "imaging/picture.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
+#include "playback/playback_rules.h"
 #include "widgets/application.h"
 #include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
@@ -63,25 +65,66 @@ Picture Ttovra_form::shown_picture(const t_picture* record) const {
   if (display.difference) {
     const t_picture* reference = reference_record();
     if (reference && reference->picture && tovra::can_difference(own, *reference->picture)) {
-      const qint64 key = tovra::difference_key(own, *reference->picture);
-      for (const Picture& made : display.differences)
-        if (made.key() == key) return made;
-      display.differences.push_back(tovra::difference_picture(own, *reference->picture));
-      // Camera frames make differences of a hundred megabytes: those made last are kept, within
-      // half a gigabyte.
-      qint64 kept = 0;
-      for (const Picture& made : display.differences) kept += made.held_bytes();
-      while (kept > (qint64(512) << 20) && display.differences.size() > 1) {
-        kept -= display.differences.front().held_bytes();
-        display.differences.pop_front();
-      }
-      return display.differences.back();
+      Picture made = difference_for(own, *reference->picture);
+      make_difference_ahead(record);
+      return made;
     }
   }
   if (!own.data()) return own;
   const DisplayState::ChosenStretch* chosen = chosen_stretch(display, own);
   if (!chosen) return own;
   return own.shown_through(tovra::stored_stretch(*own.data(), chosen->stretch), chosen->serial);
+}
+
+// The difference of `own` against `reference`: one made before, the one made ahead (waiting for it
+// while it is being made), or one made now.
+Picture Ttovra_form::difference_for(const Picture& own, const Picture& reference) const {
+  const qint64 key = tovra::difference_key(own, reference);
+  for (const Picture& made : display.differences)
+    if (made.key() == key) return made;
+  Picture made;
+  if (display.ahead && display.ahead->key == key) {
+    made = display.ahead->made.result();
+    display.ahead.reset();
+  }
+  if (made.is_empty()) made = tovra::difference_picture(own, reference);
+  display.differences.push_back(made);
+  // Camera frames make differences of a hundred megabytes: those made last are kept, within
+  // half a gigabyte.
+  qint64 kept = 0;
+  for (const Picture& m : display.differences) kept += m.held_bytes();
+  while (kept > (qint64(512) << 20) && display.differences.size() > 1) {
+    kept -= display.differences.front().held_bytes();
+    display.differences.pop_front();
+  }
+  return made;
+}
+
+// Starts making, on another thread, the difference of the image that a step in the last direction
+// shows after `shown`, unless it is made or under way.  A difference under way for another image
+// runs to its end unused.
+void Ttovra_form::make_difference_ahead(const t_picture* shown) const {
+  const int count = image_list_box->count();
+  const int place = list_place(shown);
+  if (place < 0 || count < 2) return;
+  const t_picture* next = record_at(tovra::step_index(place, count, playback.play_backwards));
+  const t_picture* reference = reference_record();
+  if (!next || !next->picture || !reference || !reference->picture ||
+      !tovra::can_difference(*next->picture, *reference->picture))
+    return;
+  const qint64 key = tovra::difference_key(*next->picture, *reference->picture);
+  if (display.ahead && display.ahead->key == key) return;
+  for (const Picture& made : display.differences)
+    if (made.key() == key) return;
+  // The pictures are shared values: the thread reads its own copies, whatever the set does meanwhile.
+  display.ahead = DisplayState::Ahead{
+      key, QtConcurrent::run([a = *next->picture, b = *reference->picture]() -> Picture {
+        try {
+          return tovra::difference_picture(a, b);
+        } catch (...) {
+          return Picture();  // made again when shown, where the failure is told
+        }
+      })};
 }
 
 void Ttovra_form::paint_overlays(QPainter& painter, const tovra::CanvasView& view,
@@ -168,7 +211,10 @@ void Ttovra_form::set_same_stretch(bool on) {
 
 void Ttovra_form::difference_itemClick() {
   display.difference = difference_item->isChecked();
-  if (!display.difference) display.differences.clear();
+  if (!display.difference) {
+    display.differences.clear();
+    display.ahead.reset();
+  }
   show_image();
 }
 
@@ -184,6 +230,7 @@ void Ttovra_form::update_view_items() {
   if (!possible && display.difference) {
     display.difference = false;
     display.differences.clear();
+    display.ahead.reset();
     difference_item->setChecked(false);
   }
 }

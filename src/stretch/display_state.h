@@ -3,6 +3,7 @@
 // shown through (its own, one set by hand, or one stretch for the whole set), and the difference
 // from the reference image.
 
+#include <QFuture>
 #include <QtGlobal>
 #include <deque>
 #include <map>
@@ -32,6 +33,13 @@ struct DisplayState {
   // that stepping back and forth does not make them again.
   bool difference = false;
   mutable std::deque<tovra::Picture> differences;
+  // The difference of the image that the next step shows, made ahead on another thread while the
+  // user looks at this one; an empty picture when making it failed.
+  struct Ahead {
+    qint64 key = 0;
+    QFuture<tovra::Picture> made;
+  };
+  mutable std::optional<Ahead> ahead;
   // The record whose picture the canvas shows, and the canvas's showing of it: the overlays are
   // drawn for it alone.
   const t_picture* shown_record = nullptr;
