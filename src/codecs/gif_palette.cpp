@@ -226,7 +226,8 @@ QList<QRgb> mark_colours(const QImage& frame, quint64 coloured) {
     for (int x = 0; x < frame.width(); ++x) {
       if (is_grey_pixel(p[x])) continue;
       ++seen[p[x] | 0xff000000u];
-      planes.red.push_back(qRed(p[x])), planes.green.push_back(qGreen(p[x])), planes.blue.push_back(qBlue(p[x]));
+      planes.red.push_back(qRed(p[x])), planes.green.push_back(qGreen(p[x])),
+          planes.blue.push_back(qBlue(p[x]));
     }
   }
   QList<QRgb> colours;
@@ -298,7 +299,7 @@ IndexedFrame dithered(const QImage& frame) {
       const int x = forward ? i : width - 1 - i;
       const size_t at = size_t(x) + 1;
       const std::array<int, 3> wanted = {qRed(p[x]) * 16 + here[at][0], qGreen(p[x]) * 16 + here[at][1],
-                                          qBlue(p[x]) * 16 + here[at][2]};
+                                         qBlue(p[x]) * 16 + here[at][2]};
       const auto level = [](int v) { return std::clamp((v + 8) / 16, 0, 255); };
       const int k = entry_for(level(wanted[0]), level(wanted[1]), level(wanted[2]));
       out[x] = static_cast<unsigned char>(k);

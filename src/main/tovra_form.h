@@ -173,7 +173,7 @@ class Ttovra_form : public QMainWindow {
   void change_controls(bool value);
   void hide_buttonClick();
   void Image_canvasClick();
-  void update_minimum_size();  // the smallest window: outer width 605, client height 101
+  void update_minimum_size();      // the smallest window: outer width 605, client height 101
   void place_interval_controls();  // the interval's label, unit box and field side by side
 
   // Help and web documents (main/help.cpp).

@@ -11,10 +11,10 @@
 
 #include "codecs/animation_export.h"
 #include "codecs/gif_animation_writer.h"
+#include "imageset/paths.h"
 #include "imaging/display_data.h"
 #include "imaging/picture.h"
 #include "imaging/stretch.h"
-#include "imageset/paths.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
 #include "playback/playback_rules.h"
@@ -66,7 +66,8 @@ QString Ttovra_form::ask_animation(int full_width, const QString& source) {
   full_width = std::max(1, full_width);
   tovra::NumberRequest size_request;
   size_request.title = "Export animation";
-  size_request.label = QString("Width of the animation in pixels (the %1 is %2 wide):").arg(source).arg(full_width);
+  size_request.label =
+      QString("Width of the animation in pixels (the %1 is %2 wide):").arg(source).arg(full_width);
   size_request.minimum = std::min(smallest_width, full_width);
   size_request.maximum = full_width;
   const int wanted = review.animation_width > 0 ? review.animation_width : proposed_width_cap;
@@ -93,8 +94,9 @@ QString Ttovra_form::ask_animation(int full_width, const QString& source) {
 // Cancel in the progress box.
 bool Ttovra_form::export_animation_to(const QString& path, int width) {
   if (set.image_count <= 0 || !record_at(0) || !record_at(0)->picture) return false;
-  return write_animation(path, record_at(0)->picture->size(), width,
-                         [this](const t_picture* record, QSize size) { return animation_frame(record, size); });
+  return write_animation(
+      path, record_at(0)->picture->size(), width,
+      [this](const t_picture* record, QSize size) { return animation_frame(record, size); });
 }
 
 bool Ttovra_form::export_view_animation_to(const QString& path, int width) {
@@ -161,7 +163,8 @@ QRect Ttovra_form::animation_view_region() const {
 tovra::CanvasView Ttovra_form::record_view(const t_picture* record, QSize picture) const {
   const tovra::CanvasView now = Image_canvas->view();
   QPointF centre = tovra::view_centre(now);
-  const t_picture* shown = display.shown_record && in_set(display.shown_record) ? display.shown_record : nullptr;
+  const t_picture* shown =
+      display.shown_record && in_set(display.shown_record) ? display.shown_record : nullptr;
   const std::optional<QPointF> here = shown ? view_anchor(shown) : std::nullopt;
   const std::optional<QPointF> there = view_anchor(record);
   if (here && there) centre += *there - *here;

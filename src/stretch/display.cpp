@@ -117,14 +117,14 @@ void Ttovra_form::make_difference_ahead(const t_picture* shown) const {
   for (const Picture& made : display.differences)
     if (made.key() == key) return;
   // The pictures are shared values: the thread reads its own copies, whatever the set does meanwhile.
-  display.ahead = DisplayState::Ahead{
-      key, QtConcurrent::run([a = *next->picture, b = *reference->picture]() -> Picture {
-        try {
-          return tovra::difference_picture(a, b);
-        } catch (...) {
-          return Picture();  // made again when shown, where the failure is told
-        }
-      })};
+  display.ahead =
+      DisplayState::Ahead{key, QtConcurrent::run([a = *next->picture, b = *reference->picture]() -> Picture {
+                            try {
+                              return tovra::difference_picture(a, b);
+                            } catch (...) {
+                              return Picture();  // made again when shown, where the failure is told
+                            }
+                          })};
 }
 
 void Ttovra_form::paint_overlays(QPainter& painter, const tovra::CanvasView& view,

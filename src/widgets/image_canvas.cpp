@@ -1,7 +1,5 @@
 #include "widgets/image_canvas.h"
 
-#include "widgets/panner.h"
-
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,6 +7,8 @@
 #include <QRegion>
 #include <algorithm>
 #include <array>
+
+#include "widgets/panner.h"
 
 namespace tovra {
 

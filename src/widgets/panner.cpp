@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace tovra {
 
@@ -29,11 +30,20 @@ void Panner::paintEvent(QPaintEvent*) {
   QPainterPath inside;
   inside.addRect(box_);
   painter.fillPath(outside.subtracted(inside), QColor(0, 0, 0, 110));
-  const QRectF frame = box_.adjusted(0.5, 0.5, -0.5, -0.5);
+  const QRect frame = view_frame();
+  if (frame.isEmpty()) return;
   painter.setPen(QPen(Qt::black, 3));
-  painter.drawRect(frame);
+  painter.drawRect(frame.adjusted(0, 0, -1, -1));
   painter.setPen(QPen(QColor(255, 220, 0), 1));
-  painter.drawRect(frame);
+  painter.drawRect(frame.adjusted(0, 0, -1, -1));
+}
+
+QRect Panner::view_frame() const {
+  const auto whole = [](double v) { return int(std::lround(v)); };
+  const QPoint from(whole(box_.left()), whole(box_.top()));
+  // At least a pixel a side, so that a view of very few picture pixels still shows.
+  const QPoint to(std::max(whole(box_.right()), from.x() + 1), std::max(whole(box_.bottom()), from.y() + 1));
+  return QRect(from, to - QPoint(1, 1));
 }
 
 // The events are taken here: a press on the overview is never a click on the picture beneath.

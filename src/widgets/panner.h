@@ -19,6 +19,8 @@ class Panner : public QWidget {
   // with the view's box `box`, both in the overview's own coordinates.
   void show_view(const QImage& overview, const QRectF& box);
   const QRectF& view_box() const { return box_; }
+  // The pixels of the box's frame: its edges rounded to whole pixels, the frame inside them.
+  QRect view_frame() const;
 
  Q_SIGNALS:
   // The left button is pressed or dragged at `at`, in the overview's own coordinates.

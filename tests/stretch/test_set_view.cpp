@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "fits_fixtures.h"
+#include "imaging/difference.h"
 #include "imaging/stretch.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
@@ -72,6 +73,7 @@ class SetViewTest : public QObject {
   void stretch_window_for_values_beyond_range();
   void difference_shows_what_moved();
   void difference_only_for_pictures_of_one_size();
+  void next_difference_is_made_ahead();
   void difference_exports_as_shown_data();
   void difference_exports_as_shown();
 };
@@ -163,6 +165,38 @@ void SetViewTest::difference_shows_what_moved() {
   // Off: the frame as it is, its star bright on a dark sky.
   w.form.difference_item->trigger();
   QVERIFY(w.grey(1, moved) > 220 && w.sky_grey(1) < 100);
+}
+
+// While one difference shows, the one the next step shows is made on another thread, in the
+// direction of the last step; the step then shows that very picture.
+void SetViewTest::next_difference_is_made_ahead() {
+  Window w;
+  w.open({write_field(w.dir.filePath("a.fits"), 1000), write_field(w.dir.filePath("b.fits"), 1100, {130, 60}),
+          write_field(w.dir.filePath("c.fits"), 1200, {60, 40}),
+          write_field(w.dir.filePath("d.fits"), 1300)});
+  const auto picture = [&](int i) { return *w.form.record_at(i)->picture; };
+  const auto key_of = [&](int i) { return tovra::difference_key(picture(i), picture(0)); };
+  w.form.difference_item->trigger();
+  w.show_entry(0);
+  QVERIFY(w.form.display.ahead);
+  QCOMPARE(w.form.display.ahead->key, key_of(1));
+  w.form.display.ahead->made.waitForFinished();
+  const QImage made_ahead = w.form.display.ahead->made.result().raster();
+
+  w.form.picture_right_buttonClick();
+  QCOMPARE(w.form.Image_canvas->picture_size(), QSize(200, 150));
+  QCOMPARE(w.form.Image_canvas->picture(), made_ahead);
+  QCOMPARE(made_ahead, tovra::difference_picture(picture(1), picture(0)).raster());
+  QVERIFY(w.form.display.ahead);
+  QCOMPARE(w.form.display.ahead->key, key_of(2));
+  // A step back turns the direction: the image before is made next, round to the last.
+  w.form.picture_left_buttonClick();
+  QCOMPARE(w.form.set.current_index, 0);
+  QVERIFY(w.form.display.ahead);
+  QCOMPARE(w.form.display.ahead->key, key_of(3));
+  // Off: nothing is made ahead.
+  w.form.difference_item->trigger();
+  QVERIFY(!w.form.display.ahead);
 }
 
 void SetViewTest::difference_only_for_pictures_of_one_size() {
