@@ -244,6 +244,9 @@ QList<QRgb> mark_colours(const QImage& frame, quint64 coloured) {
     throw std::bad_alloc();
   }
   for (int k = 0; k < size; ++k) colours.push_back(qRgb(map[k].Red, map[k].Green, map[k].Blue));
+  // giflib's entries are darkened means of truncated values: each is moved to its pixels' mean, so
+  // that a mark of one colour keeps it exactly.
+  centre_palette(planes, indices, colours);
   return colours;
 }
 

@@ -78,7 +78,7 @@ class ImageCanvas : public QWidget {
   void pan_by(QPoint delta);
   // The overview in the corner, shown while the view holds only part of the picture; a click or
   // a drag in it centres the view there.
-  const Panner* panner() const { return panner_; }
+  Panner* panner() const { return panner_; }
   // Asked at each left-button press: whether dragging with the left button pans the view.  The
   // middle button always does.
   void set_left_drag_rule(std::function<bool()> rule) { left_drag_rule_ = std::move(rule); }

@@ -210,12 +210,13 @@ void ImageCanvasTest::frame_is_one_screen_pixel_wide_at_any_zoom() {
   canvas.zoom_about(5, {0, 0});  // 2/3, 1:1, 2:1, 3:1, 4:1
   QCOMPARE(canvas.zoom(), (tovra::Zoom{false, 4, 1}));
   const QPoint o = canvas.shown_rect().topLeft();
-  canvas.invert_focus_rect(10, 5, 30, 25);
+  // Clear of the upper left corner, where the zoom and the overview stand.
+  canvas.invert_focus_rect(20, 10, 40, 30);
 
-  // Picture pixels 10..29 across and 5..24 down cover canvas columns 40..119 and rows 20..99
+  // Picture pixels 20..39 across and 10..29 down cover canvas columns 80..159 and rows 40..119
   // from the picture's corner; the frame is their outer line of canvas pixels, dotted.
   const QImage framed = shown(canvas);
-  const int left = o.x() + 40, right = o.x() + 119, top = o.y() + 20, bottom = o.y() + 99;
+  const int left = o.x() + 80, right = o.x() + 159, top = o.y() + 40, bottom = o.y() + 119;
   QVERIFY(QRect(0, 0, 200, 150).contains(QRect(QPoint(left - 1, top - 1), QPoint(right + 1, bottom + 1))));
   auto lit = [&](int x, int y) { return framed.pixel(x, y) == qRgb(255, 255, 255); };
   auto dotted = [&](QPoint from, QPoint step, int count) {
@@ -238,7 +239,7 @@ void ImageCanvasTest::frame_is_one_screen_pixel_wide_at_any_zoom() {
   QVERIFY(canvas.picture() != black);
   QCOMPARE(black.pixel(10, 5), qRgb(0, 0, 0));
   // Drawn again, it is gone.
-  canvas.invert_focus_rect(10, 5, 30, 25);
+  canvas.invert_focus_rect(20, 10, 40, 30);
   QCOMPARE(canvas.picture(), black);
   const QImage cleared = shown(canvas);
   for (int x = left; x <= right; ++x) QCOMPARE(cleared.pixel(x, top), qRgb(0, 0, 0));
@@ -272,7 +273,7 @@ void ImageCanvasTest::overview_shows_the_view_and_moves_it() {
   canvas.show();
   const QImage picture = gradient_picture(1600, 1200);
   canvas.set_picture(picture);
-  const tovra::Panner* panner = canvas.panner();
+  tovra::Panner* panner = canvas.panner();
   QVERIFY(panner->isHidden());
   canvas.actual_size();
   QVERIFY(panner->isVisible());
@@ -294,7 +295,7 @@ void ImageCanvasTest::overview_shows_the_view_and_moves_it() {
   QSignalSpy clicked(&canvas, &tovra::ImageCanvas::clicked);
   // Pressed at the overview's point for picture (1200, 900): the view centres there.
   const QPoint target = place.topLeft() + QPoint(1200 * 3 / 64, 900 * 3 / 64) - panner->pos();
-  auto* overview = const_cast<tovra::Panner*>(panner);
+  tovra::Panner* overview = panner;
   send_mouse(*overview, QEvent::MouseButtonPress, Qt::LeftButton, target, Qt::LeftButton);
   QVERIFY(near(tovra::view_centre(canvas.view()), QPointF(1200, 900), 64.0 / 3));
   QVERIFY(near(box_on_canvas().center(), QPointF(target + panner->pos()) + QPointF(0.5, 0.5), 1.5));
