@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QtTest>
+#include <algorithm>
 
 #include "review_fixture.h"
 #include "widgets/image_list_box.h"
@@ -100,10 +101,18 @@ void ExportAnimationTest::the_view_exports_as_the_canvas_shows_it() {
   }
   QVERIFY(frames[1] != frames[2]);  // the stars stand apart
   // The canvas shows c: below the caption and right of the corner with the zoom and the overview,
-  // its frame is the canvas's picture pixel for pixel.
+  // its frame is the canvas's picture, pixel for pixel within the one level by which rendering a
+  // part of linear data may round otherwise than rendering the whole.
   const QImage canvas = f.form.Image_canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QRect compared = QRect(200, 40, region.width() - 200, region.height() - 40);
-  QCOMPARE(frames[2].copy(compared), canvas.copy(compared.translated(region.topLeft())));
+  int largest = 0;
+  for (int y = compared.top(); y <= compared.bottom(); ++y)
+    for (int x = compared.left(); x <= compared.right(); ++x) {
+      const QRgb a = frames[2].pixel(x, y), b = canvas.pixel(region.topLeft() + QPoint(x, y));
+      largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+    }
+  QVERIFY2(largest <= 1, qPrintable(QString::number(largest)));
 }
 
 void ExportAnimationTest::cancel_leaves_no_file_data() {

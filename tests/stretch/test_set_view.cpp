@@ -176,24 +176,28 @@ void SetViewTest::next_difference_is_made_ahead() {
           write_field(w.dir.filePath("d.fits"), 1300)});
   const auto picture = [&](int i) { return *w.form.record_at(i)->picture; };
   const auto key_of = [&](int i) { return tovra::difference_key(picture(i), picture(0)); };
+  // On, with the last image shown: the next step goes round to the first.
   w.form.difference_item->trigger();
-  w.show_entry(0);
+  QCOMPARE(w.form.set.current_index, 3);
   QVERIFY(w.form.display.ahead);
-  QCOMPARE(w.form.display.ahead->key, key_of(1));
+  QCOMPARE(w.form.display.ahead->key, key_of(0));
   w.form.display.ahead->made.waitForFinished();
   const QImage made_ahead = w.form.display.ahead->made.result().raster();
 
   w.form.picture_right_buttonClick();
-  QCOMPARE(w.form.Image_canvas->picture_size(), QSize(200, 150));
+  QCOMPARE(w.form.set.current_index, 0);
   QCOMPARE(w.form.Image_canvas->picture(), made_ahead);
-  QCOMPARE(made_ahead, tovra::difference_picture(picture(1), picture(0)).raster());
+  QCOMPARE(made_ahead, tovra::difference_picture(picture(0), picture(0)).raster());
+  QVERIFY(w.form.display.ahead);
+  QCOMPARE(w.form.display.ahead->key, key_of(1));
+  // A step back turns the direction: the image before the one shown is made next.
+  w.form.picture_left_buttonClick();
+  QCOMPARE(w.form.set.current_index, 3);
   QVERIFY(w.form.display.ahead);
   QCOMPARE(w.form.display.ahead->key, key_of(2));
-  // A step back turns the direction: the image before is made next, round to the last.
+  w.form.display.ahead->made.waitForFinished();
   w.form.picture_left_buttonClick();
-  QCOMPARE(w.form.set.current_index, 0);
-  QVERIFY(w.form.display.ahead);
-  QCOMPARE(w.form.display.ahead->key, key_of(3));
+  QCOMPARE(w.form.Image_canvas->picture(), tovra::difference_picture(picture(2), picture(0)).raster());
   // Off: nothing is made ahead.
   w.form.difference_item->trigger();
   QVERIFY(!w.form.display.ahead);
