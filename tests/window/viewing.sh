@@ -11,7 +11,7 @@ cp "$program" "$work/bin/tovra"
 
 # The colour "r g b" of pixel $2,$3 of screenshot $1.
 colour_at() {
-  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | awk -F'[(),]+' 'NR == 2 { print $2, $3, $4 }'
+  convert "$1" -crop "1x1+$2+$3" -format '%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]' info:
 }
 # The bounding box "left top width height" of the pixels of colour r g b ($2 $3 $4) in $1.
 box_of() {
