@@ -117,6 +117,10 @@ void Ttovra_form::make_difference_ahead(const t_picture* shown) const {
   for (const Picture& made : display.differences)
     if (made.key() == key) return;
   // The pictures are shared values: the thread reads its own copies, whatever the set does meanwhile.
+  // A picture's automatic stretch is filled in on first use and shared by its copies, so it is
+  // filled in here, before two threads could.
+  for (const t_picture* side : {next, reference})
+    if (side->picture->data()) side->picture->stretch();
   display.ahead =
       DisplayState::Ahead{key, QtConcurrent::run([a = *next->picture, b = *reference->picture]() -> Picture {
                             try {
