@@ -101,8 +101,8 @@ Picture Ttovra_form::difference_for(const Picture& own, const Picture& reference
 }
 
 // Starts making, on another thread, the difference of the image that a step in the last direction
-// shows after `shown`, unless it is made or under way.  A difference under way for another image
-// runs to its end unused.
+// shows after `shown`, unless it is made or under way.  A difference begun for another image runs
+// to its end unused; one not yet begun is called off.
 void Ttovra_form::make_difference_ahead(const t_picture* shown) const {
   const int count = image_list_box->count();
   const int place = list_place(shown);
@@ -121,6 +121,8 @@ void Ttovra_form::make_difference_ahead(const t_picture* shown) const {
   // filled in here, before two threads could.
   for (const t_picture* side : {next, reference})
     if (side->picture->data()) side->picture->stretch();
+  // Stepping fast queues no work for images already passed.
+  if (display.ahead) display.ahead->made.cancel();
   display.ahead =
       DisplayState::Ahead{key, QtConcurrent::run([a = *next->picture, b = *reference->picture]() -> Picture {
                             try {
