@@ -8,9 +8,9 @@
 #include "codecs/fits_codec.h"
 #include "codecs/jpeg_decoder.h"
 #include "codecs/metafile/metafile_decoders.h"
+#include "codecs/raster/raster_decoders.h"
 #include "codecs/raw_codec.h"
 #include "codecs/xisf_codec.h"
-#include "codecs/raster/raster_decoders.h"
 
 namespace tovra {
 

@@ -35,16 +35,17 @@ QStringList metadata_cards(const LibRaw& raw) {
     std::tm fields{};
     const std::time_t stamp = other.timestamp;
     if (localtime_r(&stamp, &fields)) {
-      const QString text = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", fields.tm_year + 1900,
-                                             fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
-                                             fields.tm_sec);
+      const QString text =
+          QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", fields.tm_year + 1900, fields.tm_mon + 1,
+                            fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
       cards << card("DATE-OBS", quoted(text), "start of exposure, camera clock");
     }
   }
   if (other.shutter > 0 && std::isfinite(other.shutter))
     cards << card("EXPTIME", QString::number(double(other.shutter), 'g', 9), "exposure length [s]");
   const QString camera =
-      QString("%1 %2").arg(QString::fromLatin1(raw.imgdata.idata.make), QString::fromLatin1(raw.imgdata.idata.model))
+      QString("%1 %2")
+          .arg(QString::fromLatin1(raw.imgdata.idata.make), QString::fromLatin1(raw.imgdata.idata.model))
           .simplified();
   if (!camera.isEmpty()) cards << card("INSTRUME", quoted(camera.left(60)), "camera");
   if (other.iso_speed > 0 && std::isfinite(other.iso_speed))
@@ -60,7 +61,9 @@ std::optional<ColourMosaic> bayer_pattern(LibRaw& raw) {
     return std::nullopt;
   ColourMosaic mosaic;
   // LibRaw numbers a second green 3.
-  const auto colour = [&](int row, int col) { return std::uint8_t(raw.COLOR(row, col) == 3 ? 1 : raw.COLOR(row, col)); };
+  const auto colour = [&](int row, int col) {
+    return std::uint8_t(raw.COLOR(row, col) == 3 ? 1 : raw.COLOR(row, col));
+  };
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 2; ++x) mosaic.colours[size_t(2 * y + x)] = colour(y, x);
   // The filters word can describe patterns of up to 2 x 8 pixels; only a 2 x 2 Bayer pattern is kept.
@@ -91,8 +94,8 @@ std::unique_ptr<PictureData> mosaic_data(LibRaw& raw, const ColourMosaic& patter
   data->allocate();
   data->mosaic = pattern;
   data->mosaic->gains = white_balance(raw);
-  if (sizes.top_margin + sizes.height > sizes.raw_height || sizes.left_margin + sizes.width > sizes.raw_width ||
-      sizes.raw_pitch < sizes.raw_width * 2u)
+  if (sizes.top_margin + sizes.height > sizes.raw_height ||
+      sizes.left_margin + sizes.width > sizes.raw_width || sizes.raw_pitch < sizes.raw_width * 2u)
     throw PictureError("camera raw: the visible area lies beyond the sensor's data");
   // The black level of each site: an overall level, one for each colour, and a repeating block.
   const unsigned block_rows = color.cblack[4], block_cols = color.cblack[5];
@@ -111,8 +114,8 @@ std::unique_ptr<PictureData> mosaic_data(LibRaw& raw, const ColourMosaic& patter
       continue;
     }
     for (int x = 0; x < data->width; ++x) {
-      const unsigned b = black[x & 1] + color.cblack[6 + (unsigned(y) % block_rows) * block_cols +
-                                                     unsigned(x) % block_cols];
+      const unsigned b =
+          black[x & 1] + color.cblack[6 + (unsigned(y) % block_rows) * block_cols + unsigned(x) % block_cols];
       out[x] = quint16(in[x] > b ? in[x] - b : 0);
     }
   }

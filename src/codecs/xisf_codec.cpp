@@ -9,8 +9,8 @@
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "imaging/picture_limits.h"
@@ -100,8 +100,8 @@ QString card_of(const QString& name, const QString& value, const QString& commen
 
 // Keywords that describe how a FITS file stored the data, which an XISF image no longer does.
 bool describes_storage(const QString& card) {
-  static const QStringList keys{"SIMPLE", "XTENSION", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "NAXIS3", "EXTEND",
-                                "BZERO", "BSCALE", "BLANK", "END", "PCOUNT", "GCOUNT"};
+  static const QStringList keys{"SIMPLE", "XTENSION", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "NAXIS3",
+                                "EXTEND", "BZERO",    "BSCALE", "BLANK", "END",    "PCOUNT", "GCOUNT"};
   return keys.contains(card.left(8).trimmed());
 }
 
@@ -197,7 +197,8 @@ QByteArray decompressed(const char* in, qint64 size, const Compression& c) {
 }
 
 // The data for an image of `shown` channels (1 or 3) from the block of all its channels.
-std::unique_ptr<PictureData> copied(const ImageElement& image, const char* block, SampleType type, int shown) {
+std::unique_ptr<PictureData> copied(const ImageElement& image, const char* block, SampleType type,
+                                    int shown) {
   auto data = std::make_unique<PictureData>();
   data->type = type;
   data->width = int(image.width);
@@ -219,8 +220,10 @@ std::unique_ptr<PictureData> copied(const ImageElement& image, const char* block
       return v;
     };
     T opaque{};
-    if constexpr (std::is_floating_point_v<T>) opaque = T(1);
-    else opaque = std::numeric_limits<T>::max();
+    if constexpr (std::is_floating_point_v<T>)
+      opaque = T(1);
+    else
+      opaque = std::numeric_limits<T>::max();
     for (int y = 0; y < data->height; ++y) {
       unsigned char* row = data->row(y);
       for (qint64 x = 0; x < image.width; ++x) {
@@ -240,17 +243,19 @@ std::unique_ptr<PictureData> copied(const ImageElement& image, const char* block
 // DATE-OBS and EXPTIME from the observation time properties, unless the keywords hold them.
 void add_time_cards(const ImageElement& image, QStringList& cards) {
   const auto has = [&](const char* key) {
-    return std::any_of(cards.begin(), cards.end(), [&](const QString& c) { return c.left(8).trimmed() == key; });
+    return std::any_of(cards.begin(), cards.end(),
+                       [&](const QString& c) { return c.left(8).trimmed() == key; });
   };
   const QDateTime start = QDateTime::fromString(image.start_time, Qt::ISODateWithMs);
   if (!start.isValid()) return;
   const QDateTime utc = start.toUTC();
   if (!has("DATE-OBS"))
-    cards.push_back(card_of("DATE-OBS", "'" + utc.toString("yyyy-MM-ddTHH:mm:ss.zzz") + "'", "start of exposure"));
+    cards.push_back(
+        card_of("DATE-OBS", "'" + utc.toString("yyyy-MM-ddTHH:mm:ss.zzz") + "'", "start of exposure"));
   const QDateTime end = QDateTime::fromString(image.end_time, Qt::ISODateWithMs);
   if (end.isValid() && end >= start && !has("EXPTIME") && !has("EXPOSURE"))
-    cards.push_back(
-        card_of("EXPTIME", QString::number(double(start.msecsTo(end)) / 1000, 'g', 12), "exposure length [s]"));
+    cards.push_back(card_of("EXPTIME", QString::number(double(start.msecsTo(end)) / 1000, 'g', 12),
+                            "exposure length [s]"));
 }
 
 }  // namespace
@@ -260,7 +265,8 @@ std::unique_ptr<PictureData> decode_xisf(const QByteArray& bytes) {
   const SampleType type = sample_type(image.sample_format);
   const bool rgb = image.colour_space == "RGB";
   if (rgb && image.channels < 3) fail("an RGB image needs three channels");
-  if (image.colour_space != "Gray" && !rgb) fail("images in colour space " + image.colour_space + " are not read");
+  if (image.colour_space != "Gray" && !rgb)
+    fail("images in colour space " + image.colour_space + " are not read");
   const qint64 data_bytes = image.width * image.height * image.channels * sample_bytes(type);
   if (image.position < signature_bytes || image.size > bytes.size() - image.position)
     fail(QString("the file is cut short: its image needs %1 bytes, the file has %2")
@@ -269,7 +275,9 @@ std::unique_ptr<PictureData> decode_xisf(const QByteArray& bytes) {
   if (image.compression && image.compression->uncompressed != data_bytes)
     fail("the image's compressed size does not fit its geometry");
   if (!image.compression && image.size < data_bytes)
-    fail(QString("the image's data block holds %1 bytes, its geometry needs %2").arg(image.size).arg(data_bytes));
+    fail(QString("the image's data block holds %1 bytes, its geometry needs %2")
+             .arg(image.size)
+             .arg(data_bytes));
 
   std::unique_ptr<PictureData> data;
   const char* block = bytes.constData() + image.position;

@@ -80,8 +80,8 @@ class MosaicReducer {
         out_(out),
         columns_(spans(area.left(), area.width(), size.width(), data.width)),
         rows_(spans(area.top(), area.height(), size.height(), data.height)) {
-    wide_columns_ = std::all_of(columns_.begin(), columns_.end(),
-                                [](const Span& s) { return s.last - s.first >= 2; });
+    wide_columns_ =
+        std::all_of(columns_.begin(), columns_.end(), [](const Span& s) { return s.last - s.first >= 2; });
     first_ = columns_.front().first;
     column_of_.resize(size_t(std::max(0, columns_.back().last - first_)));
     for (int i = 0; i < int(columns_.size()); ++i)
@@ -121,7 +121,8 @@ class MosaicReducer {
     for (int i = 0; i < out_.width; ++i)
       for (int c = 0; c < 3; ++c) {
         const size_t k = size_t(i) * 3 + size_t(c);
-        const double mean = counts_[k] ? sums_[k] / counts_[k] : interpolated_mean(columns_[size_t(i)], rows, c);
+        const double mean =
+            counts_[k] ? sums_[k] / counts_[k] : interpolated_mean(columns_[size_t(i)], rows, c);
         out[k] = float(mean * sites_.mosaic.gains[size_t(c)]);
       }
   }

@@ -109,7 +109,8 @@ const Stretch& Picture::stretch() const {
 QImage Picture::raster() const {
   // A colour mosaic is rendered debayered, at full size.
   if (data_ && data_->mosaic)
-    return render_stretched(*data_, physical_stretch(*data_, stretch()), QRectF(0, 0, width(), height()), size());
+    return render_stretched(*data_, physical_stretch(*data_, stretch()), QRectF(0, 0, width(), height()),
+                            size());
   return data_ ? render_stretched(*data_, stretch()) : samples_;
 }
 

@@ -67,7 +67,7 @@ struct PictureData {
   double bscale = 1;
   bool has_blank = false;  // integer FITS data: the stored value that marks a pixel with no data
   qint64 blank = 0;
-  FitsHeader fits;  // empty cards for PNG and TIFF
+  FitsHeader fits;                     // empty cards for PNG and TIFF
   std::optional<ColourMosaic> mosaic;  // grey data behind colour filters (channels 1)
 
   // The samples, width * height * channels of them, interleaved by pixel.  A FITS image is used

@@ -30,8 +30,7 @@ void check_scene(const Picture& picture, int dx = 0, int dy = 0) {
   QVERIFY(data && data->mosaic);
   for (int y = 1; y < data->height - 1; ++y)
     for (int x = 1; x < data->width - 1; ++x)
-      for (int c = 0; c < 3; ++c)
-        QCOMPARE(tovra::debayered_value(*data, x, y, c), scene(c, x + dx, y + dy));
+      for (int c = 0; c < 3; ++c) QCOMPARE(tovra::debayered_value(*data, x, y, c), scene(c, x + dx, y + dy));
 }
 
 }  // namespace
@@ -49,9 +48,12 @@ class BayerFitsTest : public QObject {
     for (const char* p : {"RGGB", "BGGR", "GRBG", "GBRG"})
       for (const char* order : {"TOP-DOWN", "BOTTOM-UP"})
         QTest::addRow("%s %s", p, order) << QString(p) << QString(order) << 0 << 0;
-    QTest::newRow("no ROWORDER") << "GRBG" << "" << 0 << 0;
-    QTest::newRow("offsets, top-down") << "RGGB" << "TOP-DOWN" << 1 << 1;
-    QTest::newRow("offsets, bottom-up") << "BGGR" << "BOTTOM-UP" << 0 << 1;
+    QTest::newRow("no ROWORDER") << "GRBG"
+                                 << "" << 0 << 0;
+    QTest::newRow("offsets, top-down") << "RGGB"
+                                       << "TOP-DOWN" << 1 << 1;
+    QTest::newRow("offsets, bottom-up") << "BGGR"
+                                        << "BOTTOM-UP" << 0 << 1;
   }
 
   void shown_debayered_and_cut() {
@@ -72,8 +74,8 @@ class BayerFitsTest : public QObject {
     image.width = width;
     image.height = height;
     image.value = [&](int x, int y) { return scene(colour(x, y), x, y); };
-    image.keys << QString("BAYERPAT = '%1' / pattern").arg(pattern) << "XBAYROFF = " + QString::number(x_offset)
-               << "YBAYROFF = " + QString::number(y_offset);
+    image.keys << QString("BAYERPAT = '%1' / pattern").arg(pattern)
+               << "XBAYROFF = " + QString::number(x_offset) << "YBAYROFF = " + QString::number(y_offset);
     if (!row_order.isEmpty()) image.keys << QString("ROWORDER = '%1'").arg(row_order);
     Picture picture = tovra::load_picture(write_fits(dir.filePath("bayer.fits"), image));
     // The data is the mosaic as stored.

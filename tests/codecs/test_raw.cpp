@@ -1,7 +1,7 @@
-// Camera raw files through LibRaw (which takes no picture narrower or lower than 22 pixels): a DNG of a colour filter mosaic comes back as its linear 16-bit
-// mosaic less the black level, pixel by pixel, with its pattern, white balance and time stamp; a
-// cut is exported as FITS that keeps the mosaic and its pattern; damaged files are refused with a
-// message naming them.
+// Camera raw files through LibRaw (which takes no picture narrower or lower than 22 pixels): a DNG of a
+// colour filter mosaic comes back as its linear 16-bit mosaic less the black level, pixel by pixel, with its
+// pattern, white balance and time stamp; a cut is exported as FITS that keeps the mosaic and its pattern;
+// damaged files are refused with a message naming them.
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -127,7 +127,8 @@ class RawTest : public QObject {
     QVERIFY(good.open(QIODevice::ReadOnly));
     QFile bad(dir.filePath(name));
     QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write(keep < 0 ? QByteArray("SIMPLE  = T  this is no camera's file\n").repeated(40) : good.read(keep));
+    bad.write(keep < 0 ? QByteArray("SIMPLE  = T  this is no camera's file\n").repeated(40)
+                       : good.read(keep));
     bad.close();
     const QString error = load_error(bad.fileName());
     QVERIFY2(error.contains(bad.fileName()), qPrintable(error));
