@@ -6,6 +6,7 @@
 
 #include "imaging/brightness.h"
 #include "imaging/debayer.h"
+#include "imaging/difference.h"
 #include "imaging/display_data.h"
 #include "imaging/picture.h"
 
@@ -121,6 +122,23 @@ class DebayerTest : public QObject {
     const QRgb shown = Picture(PictureKind::fits, data).raster().pixel(5, 5);
     QVERIFY(qRed(shown) > qGreen(shown));
     QVERIFY(qGreen(shown) > qBlue(shown));
+  }
+
+  void difference_of_mosaics_has_no_checkerboard() {
+    // Flat colours, red, green and blue far apart; the second frame is brighter by half.
+    const auto flat = [](double scale) {
+      auto data = mosaic_of_scene("RGGB", 16, 16);
+      for (int y = 0; y < 16; ++y) {
+        auto* row = reinterpret_cast<quint16*>(data->row(y));
+        for (int x = 0; x < 16; ++x) row[x] = quint16(scale * (1000 + 2000 * (data->mosaic->colour_at(x, y) == 1)));
+      }
+      return data;
+    };
+    const Picture difference =
+        tovra::difference_picture(Picture(PictureKind::fits, flat(1.5)), Picture(PictureKind::fits, flat(1)));
+    const tovra::PictureData& d = *difference.data();
+    for (int y = 1; y < 15; ++y)
+      for (int x = 1; x < 15; ++x) QCOMPARE(d.value(x, y), d.value(1, 1));
   }
 
   void pattern_names() {
