@@ -112,6 +112,9 @@ class Picture {
   // data reduced to a display size is shared by them.
   qint64 source_key_ = 0;
   std::shared_ptr<const void> owner_;
+
+  // The full-size rendering of a colour mosaic's data, debayered.
+  QImage debayered_raster() const;
 };
 
 }  // namespace tovra

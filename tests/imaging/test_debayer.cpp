@@ -141,6 +141,15 @@ class DebayerTest : public QObject {
       for (int x = 1; x < 15; ++x) QCOMPARE(d.value(x, y), d.value(1, 1));
   }
 
+  void full_size_rendering_is_seamless() {
+    // Taller than one band of the full-size rendering: the same as rendering the whole at once.
+    const auto data = mosaic_of_scene("GBRG", 12, 600);
+    const Picture picture(PictureKind::fits, data);
+    const QImage whole = tovra::render_stretched(*data, tovra::physical_stretch(*data, picture.stretch()),
+                                                 QRectF(0, 0, 12, 600), QSize(12, 600));
+    QCOMPARE(picture.raster(), whole);
+  }
+
   void pattern_names() {
     QVERIFY(!ColourMosaic::from_name("RGBG"));
     QVERIFY(!ColourMosaic::from_name("RRGB"));
