@@ -80,8 +80,7 @@ int main(int argc, char** argv) {
     const tovra::Picture picture = tovra::load_picture(path);
     int wrong = 0;
     for (int y = 0; y < height; y += 7)
-      for (int x = 0; x < width; x += 5)
-        wrong += picture.data()->value(x, y) != double(stored(x, y) - black);
+      for (int x = 0; x < width; x += 5) wrong += picture.data()->value(x, y) != double(stored(x, y) - black);
     if (wrong) std::printf("%d pixels differ from what was written\n", wrong);
   }
 
@@ -97,6 +96,8 @@ int main(int argc, char** argv) {
   const double load = *std::min_element(load_only.begin(), load_only.end());
   const double peer = *std::min_element(theirs.begin(), theirs.end());
   const tovra::Picture picture = tovra::load_picture(path);
+  // Zoomed in beyond half size, the picture is shown from its full-size debayered rendering.
+  const double full_size = median_ms(3, [&] { picture.raster(); });
   const double held = double(picture.held_bytes());
   const double half_size = double(width / 2) * (height / 2) * 3 * 2;
   const double allowed = half_size + double(file_bytes);
@@ -104,9 +105,12 @@ int main(int argc, char** argv) {
       "Raw 6000 x 4000 DNG: open with first display copy %.1f ms (load alone %.1f ms), dcraw_emu -h %.1f ms, "
       "ratio %.2f (target <= 1.5)\n",
       open, load, peer, open / peer);
+  std::printf("Raw full-size debayered rendering (zoom above 50 %%): %.1f ms\n", full_size);
   std::printf(
-      "Raw memory: picture holds %.1f MB; half-size data %.1f MB + file %.1f MB = %.1f MB; ratio %.2f (target <= "
+      "Raw memory: picture holds %.1f MB; half-size data %.1f MB + file %.1f MB = %.1f MB; ratio %.2f "
+      "(target <= "
       "1.2); dcraw_emu -h peak %.1f MB\n",
-      held / 1e6, half_size / 1e6, double(file_bytes) / 1e6, allowed / 1e6, held / allowed, peer_peak_kb / 1e3);
+      held / 1e6, half_size / 1e6, double(file_bytes) / 1e6, allowed / 1e6, held / allowed,
+      peer_peak_kb / 1e3);
   return 0;
 }

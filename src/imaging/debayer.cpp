@@ -1,7 +1,9 @@
 #include "imaging/debayer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -82,6 +84,8 @@ class MosaicReducer {
         rows_(spans(area.top(), area.height(), size.height(), data.height)) {
     wide_columns_ =
         std::all_of(columns_.begin(), columns_.end(), [](const Span& s) { return s.last - s.first >= 2; });
+    narrow_columns_ =
+        std::all_of(columns_.begin(), columns_.end(), [](const Span& s) { return s.last - s.first <= 1; });
     first_ = columns_.front().first;
     column_of_.resize(size_t(std::max(0, columns_.back().last - first_)));
     for (int i = 0; i < int(columns_.size()); ++i)
@@ -128,11 +132,82 @@ class MosaicReducer {
   }
 
   // The mean of the interpolated colours over each display pixel's data pixels.
-  void interpolate_row(const Span& rows, float* out) const {
-    for (int i = 0; i < out_.width; ++i)
-      for (int c = 0; c < 3; ++c)
-        out[size_t(i) * 3 + size_t(c)] =
-            float(interpolated_mean(columns_[size_t(i)], rows, c) * sites_.mosaic.gains[size_t(c)]);
+  void interpolate_row(const Span& rows, float* out) {
+    if (rows.last - rows.first == 1 && !wide_columns_ && narrow_columns_) {
+      // One data pixel under each display pixel (full size or larger): no means to take.
+      const float* rgb = debayered_row(rows.first);
+      const auto& gains = sites_.mosaic.gains;
+      for (int i = 0; i < out_.width; ++i) {
+        const Span span = columns_[size_t(i)];
+        if (span.last == span.first) {
+          for (int c = 0; c < 3; ++c) out[size_t(i) * 3 + size_t(c)] = float(nan);
+          continue;
+        }
+        const float* v = rgb + size_t(span.first - first_) * 3;
+        for (int c = 0; c < 3; ++c) out[size_t(i) * 3 + size_t(c)] = v[c] * gains[size_t(c)];
+      }
+      return;
+    }
+    std::fill(sums_.begin(), sums_.end(), 0.0);
+    std::fill(counts_.begin(), counts_.end(), 0);
+    for (int y = rows.first; y < rows.last; ++y) {
+      const float* rgb = debayered_row(y);
+      for (int i = 0; i < out_.width; ++i) {
+        const Span span = columns_[size_t(i)];
+        for (int x = span.first; x < span.last; ++x)
+          for (int c = 0; c < 3; ++c) {
+            const float v = rgb[size_t(x - first_) * 3 + size_t(c)];
+            if (std::isnan(v)) continue;
+            sums_[size_t(i) * 3 + size_t(c)] += v;
+            ++counts_[size_t(i) * 3 + size_t(c)];
+          }
+      }
+    }
+    for (size_t k = 0; k < sums_.size(); ++k)
+      out[k] = counts_[k] ? float(sums_[k] / counts_[k] * sites_.mosaic.gains[k % 3]) : float(nan);
+  }
+
+  // Data row `y` (from first_ to the last column shown) interpolated bilinearly, three colours a
+  // pixel; kept for the next display row, which often shows the same data row when enlarged.
+  const float* debayered_row(int y) {
+    const int count = int(column_of_.size());
+    if (y == debayered_y_) return debayered_.data();
+    debayered_y_ = y;
+    debayered_.assign(size_t(count) * 3, float(nan));
+    // Three data rows of physical values around the row, a pixel of no data beyond each end.
+    for (int k = 0; k < 3; ++k) {
+      std::vector<float>& line = lines_[size_t(k)];
+      line.assign(size_t(count) + 2, float(nan));
+      for (int i = -1; i <= count; ++i) line[size_t(i + 1)] = float(sites_.at(first_ + i, y + k - 1));
+    }
+    // The mean of the values that hold data; NaN when none does.
+    const auto mean = [](std::initializer_list<float> values) {
+      float sum = 0;
+      int n = 0;
+      for (const float v : values)
+        if (!std::isnan(v)) sum += v, ++n;
+      return n ? sum / float(n) : float(nan);
+    };
+    const float* up = lines_[0].data() + 1;
+    const float* at = lines_[1].data() + 1;
+    const float* down = lines_[2].data() + 1;
+    for (int i = 0; i < count; ++i) {
+      const int x = first_ + i;
+      float* rgb = debayered_.data() + size_t(i) * 3;
+      const int own = sites_.mosaic.colour_at(x, y);
+      rgb[own] = at[i];
+      // Bilinear interpolation from the nearest sites of each other colour: beside a red or blue
+      // site, green on its four sides and the other colour on its corners; beside a green site,
+      // one colour left and right, the other above and below.
+      if (own != 1) {
+        rgb[1] = mean({at[i - 1], at[i + 1], up[i], down[i]});
+        rgb[2 - own] = mean({up[i - 1], up[i + 1], down[i - 1], down[i + 1]});
+      } else {
+        rgb[sites_.mosaic.colour_at(x + 1, y)] = mean({at[i - 1], at[i + 1]});
+        rgb[sites_.mosaic.colour_at(x, y + 1)] = mean({up[i], down[i]});
+      }
+    }
+    return debayered_.data();
   }
 
   double interpolated_mean(const Span& columns, const Span& rows, int c) const {
@@ -152,10 +227,14 @@ class MosaicReducer {
   DisplayData& out_;
   std::vector<Span> columns_, rows_;
   bool wide_columns_ = false;
+  bool narrow_columns_ = false;  // no display pixel covers more than one data column
   int first_ = 0;
   std::vector<int> column_of_;  // the display column of each data column from first_
   std::vector<double> sums_;
   std::vector<int> counts_;
+  int debayered_y_ = -1;
+  std::vector<float> debayered_;
+  std::array<std::vector<float>, 3> lines_;
 };
 
 }  // namespace
