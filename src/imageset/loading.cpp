@@ -17,15 +17,19 @@ namespace {
 
 // The open dialog's picture filter: every kind the program reads, with upper-case names too.
 constexpr const char* picture_filter =
-    "All (*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.fits;*.fit;*.fts;*.png;*.tif;*.tiff;*.xisf;" RAW_PATTERNS ")|"
-    "*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.fits;*.fit;*.fts;*.png;*.tif;*.tiff;*.xisf;" RAW_PATTERNS ";"
-    "*.BMP;*.ICO;*.EMF;*.WMF;*.JPG;*.JPEG;*.FITS;*.FIT;*.FTS;*.PNG;*.TIF;*.TIFF;*.XISF;" RAW_PATTERNS_UPPER "|"
+    "All (*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.fits;*.fit;*.fts;*.png;*.tif;*.tiff;*.xisf;" RAW_PATTERNS
+    ")|"
+    "*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.fits;*.fit;*.fts;*.png;*.tif;*.tiff;*.xisf;" RAW_PATTERNS
+    ";"
+    "*.BMP;*.ICO;*.EMF;*.WMF;*.JPG;*.JPEG;*.FITS;*.FIT;*.FTS;*.PNG;*.TIF;*.TIFF;*.XISF;" RAW_PATTERNS_UPPER
+    "|"
     "Bitmaps (*.bmp)|*.bmp;*.BMP|Icons (*.ico)|*.ico;*.ICO|"
     "Enhanced Metafiles (*.emf)|*.emf;*.EMF|Metafiles (*.wmf)|*.wmf;*.WMF|"
     "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg;*.JPG;*.JPEG|"
     "FITS images (*.fits;*.fit;*.fts)|*.fits;*.fit;*.fts;*.FITS;*.FIT;*.FTS|"
     "PNG images (*.png)|*.png;*.PNG|TIFF images (*.tif;*.tiff)|*.tif;*.tiff;*.TIF;*.TIFF|"
-    "Camera raw files (" RAW_PATTERNS ")|" RAW_PATTERNS ";" RAW_PATTERNS_UPPER "|"
+    "Camera raw files (" RAW_PATTERNS ")|" RAW_PATTERNS ";" RAW_PATTERNS_UPPER
+    "|"
     "XISF images (*.xisf)|*.xisf;*.XISF";
 
 }  // namespace

@@ -130,7 +130,8 @@ class DebayerTest : public QObject {
       auto data = mosaic_of_scene("RGGB", 16, 16);
       for (int y = 0; y < 16; ++y) {
         auto* row = reinterpret_cast<quint16*>(data->row(y));
-        for (int x = 0; x < 16; ++x) row[x] = quint16(scale * (1000 + 2000 * (data->mosaic->colour_at(x, y) == 1)));
+        for (int x = 0; x < 16; ++x)
+          row[x] = quint16(scale * (1000 + 2000 * (data->mosaic->colour_at(x, y) == 1)));
       }
       return data;
     };
