@@ -108,6 +108,29 @@ class RawTest : public QObject {
     QCOMPARE(tovra::load_picture(path).data()->mosaic->name(), QString("GRBG"));
   }
 
+  void sensors_without_a_mosaic_give_linear_colour() {
+    // A linear DNG of a grey scene: LibRaw's interpolation keeps it grey and linear in the values
+    // less the black level (scaled to its own range), within the rounding of its colour conversion.
+    DngImage image;
+    image.width = 32;
+    image.height = 24;
+    image.value = stored;
+    image.black = 500;
+    image.white = 16383;
+    image.linear_rgb = true;
+    const Picture picture = tovra::load_picture(write_dng(dir.filePath("linear.dng"), image));
+    const tovra::PictureData* data = picture.data();
+    QVERIFY(data && !data->mosaic);
+    QCOMPARE(data->channels, 4);
+    const double scale = data->value(9, 6) / (stored(9, 6) - 500.0);  // from the star, the brightest
+    QVERIFY(scale >= 1);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x)
+        for (int c = 0; c < 3; ++c)
+          QVERIFY(std::abs(data->value(x, y, c) - scale * (stored(x, y) - 500.0)) <=
+                  1 + 0.01 * data->value(x, y, c));
+  }
+
   void damaged_files_are_refused_naming_them_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("keep");  // bytes of a good file kept; -1 for text instead of a raw file

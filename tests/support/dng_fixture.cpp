@@ -30,15 +30,18 @@ QString write_dng(const QString& path, const DngImage& image) {
   set(TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)), "width");
   set(TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height)), "height");
   set(TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16), "bits");
-  set(TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1), "samples");
-  set(TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 32803), "photometric");
+  const int samples = image.linear_rgb ? 3 : 1;
+  set(TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples), "samples");
+  set(TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, image.linear_rgb ? 34892 : 32803), "photometric");
   set(TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG), "planar");
   set(TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE), "compression");
   set(TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(image.height)), "rows");
   set(TIFFSetField(tif, TIFFTAG_MAKE, "Tovra"), "make");
   set(TIFFSetField(tif, TIFFTAG_MODEL, "Test Camera"), "model");
-  set(TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, dims), "pattern size");
-  set(TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, image.pattern.data()), "pattern");
+  if (!image.linear_rgb) {
+    set(TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, dims), "pattern size");
+    set(TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, image.pattern.data()), "pattern");
+  }
   set(TIFFSetField(tif, TIFFTAG_DNGVERSION, version), "version");
   set(TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Tovra Test Camera"), "camera model");
   set(TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, matrix), "colour matrix");
@@ -48,9 +51,10 @@ QString write_dng(const QString& path, const DngImage& image) {
   if (!image.date_time.isEmpty())
     set(TIFFSetField(tif, TIFFTAG_DATETIME, image.date_time.toLatin1().constData()), "date");
   if (image.exposure > 0) set(TIFFSetField(tif, 33434, float(image.exposure)), "exposure");
-  std::vector<uint16_t> row(size_t(image.width));
+  std::vector<uint16_t> row(size_t(image.width) * samples);
   for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) row[size_t(x)] = uint16_t(image.value(x, y));
+    for (int x = 0; x < image.width; ++x)
+      for (int c = 0; c < samples; ++c) row[size_t(x * samples + c)] = uint16_t(image.value(x, y));
     set(TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) == 1, "rows");
   }
   TIFFClose(tif);

@@ -15,6 +15,7 @@ struct DngImage {
   std::array<float, 3> neutral{1, 1, 1};  // AsShotNeutral
   QString date_time;                      // "YYYY:MM:DD hh:mm:ss", none when empty
   double exposure = 0;                    // seconds, none when 0
+  bool linear_rgb = false;                // a linear DNG: red, green and blue of `value` each, no mosaic
 };
 
 // Writes `image` to `path` as an uncompressed DNG and returns `path`.  Throws std::runtime_error.
