@@ -165,6 +165,9 @@ std::unique_ptr<PictureData> processed_data(LibRaw& raw) {
 
 std::unique_ptr<PictureData> decode_raw(const QByteArray& bytes) {
   auto raw = std::make_unique<LibRaw>();
+  // LibRaw reports a file that ends early on the standard error and goes on; the picture is
+  // refused or shown as far as it goes, without the message.
+  raw->set_dataerror_handler([](void*, const char*, const int) {}, nullptr);
   // No more memory for the sensor's data than a picture within the size limits needs.
   raw->imgdata.params.max_raw_memory_mb = 1024;
   check(raw->open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size())));
