@@ -173,6 +173,14 @@ std::unique_ptr<PictureData> decode_raw(const QByteArray& bytes) {
   check(raw->open_buffer(const_cast<char*>(bytes.constData()), size_t(bytes.size())));
   check_picture_size(raw->imgdata.sizes.width, raw->imgdata.sizes.height);
   check_picture_size(raw->imgdata.sizes.raw_width, raw->imgdata.sizes.raw_height);
+  // No camera stores a pixel in less than half a bit: a header that announces more pixels than
+  // that belongs to a damaged file, whose decoding would only fill memory.
+  if (qint64(raw->imgdata.sizes.raw_width) * raw->imgdata.sizes.raw_height > qint64(bytes.size()) * 16)
+    throw PictureError(QString("camera raw: the file's %1 bytes cannot hold the %2 x %3 pixels it announces")
+                           .arg(bytes.size())
+                           .arg(raw->imgdata.sizes.raw_width)
+                           .arg(raw->imgdata.sizes.raw_height)
+                           .toStdString());
   check(raw->unpack());
   const std::optional<ColourMosaic> pattern = bayer_pattern(*raw);
   std::unique_ptr<PictureData> data = pattern ? mosaic_data(*raw, *pattern) : processed_data(*raw);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 
+#include "codecs/decoded_memory.h"
 #include "imaging/picture_limits.h"
 
 namespace tovra {
@@ -293,6 +294,12 @@ std::unique_ptr<PictureData> decode_xisf(const QByteArray& bytes) {
     data->big_endian = image.big_endian;
     if (!image.planar && image.channels > 1) data = copied(image, block, type, 1);
   } else if (image.compression) {
+    // Decompressed data takes memory of its own, from the budget of decoded pictures.
+    const qint64 left = decoded_memory_budget() - decoded_memory_held();
+    if (image.compression->uncompressed > left)
+      fail(QString("the image needs %1 MB decompressed, more than the %2 MB left for decoded pictures")
+               .arg(image.compression->uncompressed >> 20)
+               .arg(std::max<qint64>(left, 0) >> 20));
     const QByteArray plain = decompressed(block, image.size, *image.compression);
     data = copied(image, plain.constData(), type, rgb ? 3 : 1);
   } else {

@@ -133,29 +133,40 @@ class RawTest : public QObject {
 
   void damaged_files_are_refused_naming_them_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("keep");  // bytes of a good file kept; -1 for text instead of a raw file
-    QTest::newRow("cut short") << "short.dng" << 300;
-    QTest::newRow("not a raw file") << "text.cr2" << -1;
-    QTest::newRow("empty") << "empty.arw" << 0;
-  }
-
-  void damaged_files_are_refused_naming_them() {
-    QFETCH(QString, name);
-    QFETCH(int, keep);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
     DngImage image;
     image.width = 32;
     image.height = 24;
     image.value = stored;
-    QFile good(write_dng(dir.filePath("good.dng"), image));
-    QVERIFY(good.open(QIODevice::ReadOnly));
+    QFile file(write_dng(dir.filePath("good.dng"), image));
+    if (!file.open(QIODevice::ReadOnly)) QFAIL("no fixture");
+    const QByteArray good = file.readAll();
+    // The same header announcing 4000 x 3000 pixels (libtiff writes the sizes as short values).
+    QByteArray huge = good;
+    huge.replace(QByteArray::fromHex("000103000100000020000000"),
+                 QByteArray::fromHex("0001030001000000a00f0000"));
+    huge.replace(QByteArray::fromHex("010103000100000018000000"),
+                 QByteArray::fromHex("0101030001000000b80b0000"));
+    QTest::newRow("cut short") << "short.dng" << good.left(300) << "camera raw";
+    QTest::newRow("not a raw file") << "text.cr2"
+                                    << QByteArray("SIMPLE  = T  no camera's file\n").repeated(40)
+                                    << "camera raw";
+    QTest::newRow("empty") << "empty.arw" << QByteArray() << "camera raw";
+    QTest::newRow("more pixels than bytes") << "huge.dng" << huge << "cannot hold the 4000 x";
+  }
+
+  void damaged_files_are_refused_naming_them() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
     QFile bad(dir.filePath(name));
     QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write(keep < 0 ? QByteArray("SIMPLE  = T  this is no camera's file\n").repeated(40)
-                       : good.read(keep));
+    bad.write(bytes);
     bad.close();
     const QString error = load_error(bad.fileName());
     QVERIFY2(error.contains(bad.fileName()), qPrintable(error));
-    QVERIFY2(error.contains("camera raw"), qPrintable(error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
   }
 };
 

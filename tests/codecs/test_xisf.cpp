@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <cstring>
 
+#include "codecs/decoded_memory.h"
 #include "codecs/exposure_time.h"
 #include "codecs/picture_codec.h"
 #include "codecs/picture_writer.h"
@@ -240,6 +241,18 @@ class XisfTest : public QObject {
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 4; ++x) QCOMPARE(file.at(x, y), physical("UInt32", scene(0, x + 2, y + 1)));
     QCOMPARE(file.cards.filter("OBJECT").size(), 1);
+  }
+
+  void decompression_keeps_to_the_memory_budget() {
+    XisfImage image;
+    image.codec = "zstd";
+    const QString path = write(dir.filePath("budget.xisf"), xisf_bytes(image));
+    const qint64 budget = tovra::decoded_memory_budget();
+    tovra::set_decoded_memory_budget(width * height * 2 - 1);
+    const QString error = load_error(path);
+    tovra::set_decoded_memory_budget(budget);
+    QVERIFY2(error.contains(path) && error.contains("left for decoded pictures"), qPrintable(error));
+    QVERIFY(!tovra::load_picture(path).is_empty());
   }
 
   void damaged_files_are_refused_naming_them_data() {
