@@ -12,6 +12,7 @@ packages=(
   xdg-utils
   desktop-file-utils appstream shared-mime-info man-db
   clang libclang-rt-14-dev clang-format ccache
+  libraw-dev libraw-bin zlib1g-dev liblz4-dev libzstd-dev libtiff-dev
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "imaging/debayer.h"
 #include "imaging/picture_limits.h"
 #include "imaging/raster_memory.h"
 
@@ -180,6 +181,7 @@ std::vector<uchar> grey_table(const Stretch& stretch) {
 }  // namespace
 
 DisplayData display_data(const PictureData& data, const QRectF& area, QSize size) {
+  if (data.mosaic) return mosaic_display_data(data, area, size);
   DisplayData out;
   out.width = size.width();
   out.height = size.height();

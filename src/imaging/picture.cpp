@@ -1,6 +1,8 @@
 #include "imaging/picture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
@@ -8,6 +10,7 @@
 
 #include "imaging/area_scaling.h"
 #include "imaging/display_data.h"
+#include "imaging/raster_memory.h"
 
 namespace tovra {
 
@@ -107,7 +110,23 @@ const Stretch& Picture::stretch() const {
 }
 
 QImage Picture::raster() const {
+  if (data_ && data_->mosaic) return debayered_raster();
   return data_ ? render_stretched(*data_, stretch()) : samples_;
+}
+
+QImage Picture::debayered_raster() const {
+  // In bands of rows, so that the colours in floating point never take more than a band's memory.
+  const Stretch shown = physical_stretch(*data_, stretch());
+  QImage image = new_raster(width(), height(), QImage::Format_RGB32);
+  if (image.isNull()) throw PictureError("not enough memory for the picture's rendering");
+  constexpr int band = 256;
+  for (int top = 0; top < height(); top += band) {
+    const int rows = std::min(band, height() - top);
+    const QImage part = render_stretched(*data_, shown, QRectF(0, top, width(), rows), QSize(width(), rows));
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(image.scanLine(top + y), part.constScanLine(y), size_t(part.bytesPerLine()));
+  }
+  return image;
 }
 
 QImage Picture::scaled(QSize size) const {

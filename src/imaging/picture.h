@@ -24,7 +24,8 @@
 
 namespace tovra {
 
-enum class PictureKind { none, bitmap, icon, jpeg, emf, wmf, fits, png, tiff };
+// Camera raw files and XISF images hold linear data and are saved as FITS.
+enum class PictureKind { none, bitmap, icon, jpeg, emf, wmf, fits, png, tiff, raw, xisf };
 
 // A picture key for something made from pictures or keys (`tag` tells what is made): the same for
 // the same three values, and never the key of another picture.
@@ -111,6 +112,9 @@ class Picture {
   // data reduced to a display size is shared by them.
   qint64 source_key_ = 0;
   std::shared_ptr<const void> owner_;
+
+  // The full-size rendering of a colour mosaic's data, debayered.
+  QImage debayered_raster() const;
 };
 
 }  // namespace tovra
