@@ -1,5 +1,7 @@
 #include "sky/record_sky.h"
 
+#include <QRegularExpression>
+
 #include "pictures/pictures.h"
 
 namespace {
@@ -40,6 +42,30 @@ std::optional<tovra::PlacedWcs> record_wcs(const t_picture& record) {
   std::shared_ptr<const tovra::SkyWcs> wcs = tovra::SkyWcs::shared_from_cards(cards);
   if (!wcs) return std::nullopt;
   return tovra::PlacedWcs{std::move(wcs), record.picture->height(), to_loaded(record)};
+}
+
+tovra::Picture exported_picture(const t_picture& record) {
+  const tovra::PictureData* data = record.picture->data();
+  if (record.solved_wcs.isEmpty() || !data || record.picture->kind() != tovra::PictureKind::fits)
+    return *record.picture;
+  // The file's own world coordinate keywords give way to the solved ones.
+  static const QRegularExpression wcs_key(
+      "^(WCSAXES|CTYPE\\d|CUNIT\\d|CRVAL\\d|CRPIX\\d|CDELT\\d|CROTA\\d|CD\\d_\\d|PC\\d_\\d|PV\\d_\\d+|"
+      "LONPOLE|LATPOLE|RADESYS|EQUINOX|EPOCH|A_ORDER|B_ORDER|AP_ORDER|BP_ORDER|A_\\d+_\\d+|B_\\d+_\\d+|"
+      "AP_\\d+_\\d+|BP_\\d+_\\d+)\\s*=");
+  auto made = std::make_shared<tovra::PictureData>(*data);
+  QStringList cards;
+  for (const QString& card : data->fits.cards)
+    if (!wcs_key.match(card).hasMatch()) cards << card;
+  // The file's structure is the encoder's to write, whatever a solver's header held.
+  static const QRegularExpression structural(
+      "^(SIMPLE|BITPIX|NAXIS\\d*|EXTEND|XTENSION|PCOUNT|GCOUNT|BZERO|BSCALE|END)\\b");
+  for (const QString& card : record.solved_wcs)
+    if (!structural.match(card).hasMatch()) cards << card;
+  made->fits.cards = cards;
+  tovra::Picture picture = *record.picture;
+  picture.replace_data(std::move(made));
+  return picture;
 }
 
 std::optional<tovra::SkyPosition> mark_sky(const t_picture& record) {

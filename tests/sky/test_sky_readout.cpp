@@ -429,6 +429,21 @@ void SkyReadoutTest::broken_keywords_take_only_the_sky_coordinates() {
   dialogs.save_answers << program_dir.filePath("report.txt");
   form.report_item->trigger();
   QCOMPARE(observation_lines(read_text(program_dir.filePath("report.txt"))).size(), 2);
+
+  // A solved WCS comes before the file's own: the frame has sky coordinates, and its exported cut
+  // carries them in place of the broken cards.
+  t_picture* solved = form.record_at(1);
+  solved->solved_wcs = frame_wcs(1).cards();
+  const std::optional<SkyPosition> sky = mark_sky(*solved);
+  QVERIFY(sky && tovra::separation_arcsec(*sky, mover_at(1)) < 0.5);
+  dialogs.save_answers << program_dir.filePath("cut.fits");
+  form.export_buttonClick();
+  const FitsContent content = read_fits(program_dir.filePath("cut-2.fits"));
+  QCOMPARE(content.cards.filter(QRegularExpression("^CTYPE1 ")).size(), 1);
+  const auto wcs = tovra::SkyWcs::from_cards(content.cards);
+  QVERIFY(wcs);
+  const auto exported = wcs->sky_at(tovra::fits_pixel(*shown_mark(*solved), int(content.height)));
+  QVERIFY(exported && tovra::separation_arcsec(*exported, *sky) < 0.01);
 }
 
 QTEST_MAIN(SkyReadoutTest)
