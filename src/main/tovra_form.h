@@ -346,6 +346,7 @@ class Ttovra_form : public QMainWindow {
   void create_sky_items();
   void connect_sky_handlers();
   void update_status_line(QPoint canvas_position);
+  void follow_shown_record();  // the status line and the header window follow the image shown
   void header_itemClick();
   void update_header_window();  // the header of the image shown, while the window is open
   void report_itemClick();

@@ -80,13 +80,12 @@ void Ttovra_form::connect_sky_handlers() {
           [this] { tovra::guarded([&] { report_details_itemClick(); }); });
   connect(Image_canvas, &tovra::ImageCanvas::mouse_moved, this,
           [this](QPoint at) { tovra::guarded([&] { update_status_line(at); }); });
-  // Stepping and playback change the image under a mouse that stands still.
-  connect(image_list_box, &QListWidget::itemSelectionChanged, this, [this] {
-    tovra::guarded([&] {
-      if (sky.pointer) update_status_line(*sky.pointer);
-      update_header_window();
-    });
-  });
+}
+
+// Stepping and playback change the image under a mouse that stands still.
+void Ttovra_form::follow_shown_record() {
+  if (sky.pointer && Image_canvas->underMouse()) update_status_line(*sky.pointer);
+  update_header_window();
 }
 
 void Ttovra_form::update_status_line(QPoint canvas_position) {
