@@ -271,8 +271,9 @@ void SkyReadoutTest::report_from_the_window_and_the_command_line() {
 
   const QString window_report = program_dir.filePath("window.txt");
   dialogs.save_answers << window_report;
+  const qsizetype messages = dialogs.messages.size();
   form.report_item->trigger();
-  QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.value(0).text));
+  QVERIFY2(dialogs.messages.size() == messages, qPrintable(dialogs.messages.last().text));
   const QStringList lines = observation_lines(read_text(window_report));
   QCOMPARE(lines.size(), 4);
   for (int k = 0; k < 4; ++k) {
@@ -303,7 +304,15 @@ void SkyReadoutTest::report_from_the_window_and_the_command_line() {
   const QString psv = program_dir.filePath("cli.psv");
   auto [code, err] = run({"--report", program_dir.filePath("cli.txt"), program_dir.filePath("set.tvr")});
   QVERIFY2(code == 0, qPrintable(err));
-  QCOMPARE(read_text(program_dir.filePath("cli.txt")), read_text(window_report));
+  // The alignment file keeps marks to a hundredth of a pixel: the same lines within that.
+  const QStringList cli = observation_lines(read_text(program_dir.filePath("cli.txt")));
+  QCOMPARE(cli.size(), 4);
+  for (int k = 0; k < 4; ++k) {
+    QCOMPARE(cli[k].left(32), lines[k].left(32));
+    QCOMPARE(cli[k].mid(56), lines[k].mid(56));
+    QVERIFY2(tovra::separation_arcsec(read_line_sky(cli[k]), read_line_sky(lines[k])) < 0.03,
+             qPrintable(cli[k]));
+  }
   std::tie(code, err) = run({"--report", psv, program_dir.filePath("set.tvr")});
   QVERIFY2(code == 0, qPrintable(err));
   QVERIFY(read_text(psv).contains("provID") && read_text(psv).count("2024 AB12|") == 4);
@@ -351,18 +360,21 @@ void SkyReadoutTest::status_line_and_header_tell_the_pixel_under_the_mouse() {
   ScriptedDialogs dialogs;
   Ttovra_form form;
   form.resize(1000, 800);
+  form.show();
   register_set(form, dialogs, files, true);
   form.set.current_index = 2;  // the turned frame, resampled
   form.update_current_picture();
   const t_picture* record = form.record_at(2);
-  // The brightest Tycho-2 star: the status line over its pixel tells its place within the pixel.
-  const CatalogStar& star = tycho_stars()[1];
+  // A Tycho-2 star near the middle: the status line over its pixel tells its place within the pixel.
+  const CatalogStar& star = tycho_stars()[10];
   const QPointF place = centroid_near(
       *record->picture, in_cut(form, frame_place(reference_wcs, star.sky, frame_size.height())));
+  QVERIFY(QRectF(QPointF(), record->picture->size()).contains(place));
   const QPoint canvas = tovra::picture_to_canvas(form.Image_canvas->view(), place).toPoint();
   form.update_status_line(canvas);
   const QString text = form.sky.status_line->text();
   const QPoint pixel = tovra::picture_pixel_at(form.Image_canvas->view(), canvas);
+  QVERIFY(QRect(QPoint(), record->picture->size()).contains(pixel));
   QVERIFY2(text.startsWith(QString("x %1  y %2  value %3  ")
                                .arg(pixel.x())
                                .arg(pixel.y())
