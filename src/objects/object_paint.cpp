@@ -76,6 +76,9 @@ QStringList Ttovra_form::object_text(const t_picture* record) const {
   }
   if (objects.marking)
     lines << QString("Mark the object: image %1 of %2").arg(set.current_index + 1).arg(set.image_count);
+  // Where the shown image's mark lies on the sky, when the image has world coordinates.
+  if (const auto sky = record ? mark_sky(*record) : std::nullopt)
+    lines << "Object at " + tovra::format_sky_position(*sky);
   const std::vector<tovra::ObjectMark> track = object_track(record);
   if (track.size() < 2) return lines;
   // On the sky when the marked images have world coordinates: "/min and the position angle from

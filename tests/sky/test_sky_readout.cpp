@@ -175,6 +175,17 @@ SkyPosition read_line_sky(const QString& line) {
           line[44] == '-' ? -d : d};
 }
 
+// The place on the sky at the end of a line of text, as format_sky_position writes it.
+SkyPosition read_shown_sky(const QString& text) {
+  static const QRegularExpression sky("(\\d+)h (\\d+)m ([\\d.]+)s  ([+-])(\\d+)\u00b0 (\\d+)' ([\\d.]+)\"$");
+  const auto m = sky.match(text);
+  if (!m.hasMatch()) return {-1, -100};
+  const double dec =
+      m.captured(5).toDouble() + m.captured(6).toDouble() / 60 + m.captured(7).toDouble() / 3600;
+  return {(m.captured(1).toDouble() + m.captured(2).toDouble() / 60 + m.captured(3).toDouble() / 3600) * 15,
+          m.captured(4) == "-" ? -dec : dec};
+}
+
 }  // namespace
 
 class SkyReadoutTest : public QObject {
@@ -229,8 +240,14 @@ void SkyReadoutTest::marks_give_the_mover_through_align_and_export() {
     on_sky.push_back({*sky, record->object_time});
   }
 
-  // The motion the canvas writes is the mover's, in "/min from north through east.
+  // The canvas writes the shown image's mark on the sky, and the motion is the mover's, in "/min
+  // from north through east.
   const QStringList text = form.object_text(form.record_at(0));
+  const QStringList at = text.filter("Object at ");
+  QVERIFY2(at.size() == 1, qPrintable(text.join(" | ")));
+  QVERIFY2(tovra::separation_arcsec(read_shown_sky(at[0]), mover_at(0)) <
+               0.3 + centroid_errors[0] * arcsec_per_pixel + 0.1,
+           qPrintable(at[0]));
   const QRegularExpression motion("^([0-9.]+)\"/min  PA ([0-9.]+)\u00b0$");
   const QStringList matching = text.filter(motion);
   QVERIFY2(matching.size() == 1, qPrintable(text.join(" | ")));
@@ -380,14 +397,7 @@ void SkyReadoutTest::status_line_and_header_tell_the_pixel_under_the_mouse() {
                                .arg(pixel.y())
                                .arg(record->picture->data()->value(pixel.x(), pixel.y()), 0, 'g', 7)),
            qPrintable(text));
-  const QRegularExpression sky("(\\d+)h (\\d+)m ([\\d.]+)s  ([+-])(\\d+)\u00b0 (\\d+)' ([\\d.]+)\"$");
-  const auto m = sky.match(text);
-  QVERIFY2(m.hasMatch(), qPrintable(text));
-  const double dec =
-      m.captured(5).toDouble() + m.captured(6).toDouble() / 60 + m.captured(7).toDouble() / 3600;
-  const SkyPosition shown{
-      (m.captured(1).toDouble() + m.captured(2).toDouble() / 60 + m.captured(3).toDouble() / 3600) * 15,
-      m.captured(4) == "-" ? -dec : dec};
+  const SkyPosition shown = read_shown_sky(text);
   QVERIFY2(tovra::separation_arcsec(shown, star.sky) < arcsec_per_pixel, qPrintable(text));
 
   // Beside the picture the line is empty.
