@@ -154,7 +154,7 @@ bool have(const char* program) {
   return QProcess::execute("sh", {"-c", QString("command -v %1 >/dev/null").arg(program)}) == 0;
 }
 
-// DS9's RA/Dec (fk5, degrees) of FITS pixel `pixel` of each file, read through XPA under a private
+// DS9's RA/Dec (ICRS, degrees) of FITS pixel `pixel` of each file, read through XPA under a private
 // X server; empty when DS9 cannot be run.
 std::vector<std::optional<SkyPosition>> ds9_sky(const QStringList& files, const std::vector<QPointF>& pixels,
                                                 double* ms_per_query) {
@@ -190,7 +190,7 @@ std::vector<std::optional<SkyPosition>> ds9_sky(const QStringList& files, const 
       const QPointF p = pixels[size_t(i)];
       if (run("xpaset", {"-p", name, "crosshair", QString::number(p.x(), 'f', 4),
                          QString::number(p.y(), 'f', 4), "image"}) &&
-          run("xpaget", {name, "crosshair", "wcs", "fk5", "degrees"}, &answer)) {
+          run("xpaget", {name, "crosshair", "wcs", "icrs", "degrees"}, &answer)) {
         const QStringList parts = QString::fromLatin1(answer).simplified().split(' ');
         if (parts.size() >= 2) found[size_t(i)] = SkyPosition{parts[0].toDouble(), parts[1].toDouble()};
       }
