@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libturbojpeg0-dev libsimpleini-dev libjpeg-turbo-progs libcfitsio-dev libexiv2-dev libgif-dev
   libfontconfig-dev libfreetype-dev fonts-urw-base35
+  wcslib-dev
   xvfb xauth xdotool imagemagick x11-utils python3
   xdg-utils
   desktop-file-utils appstream shared-mime-info man-db

@@ -21,6 +21,7 @@ void Ttovra_form::show_record(const t_picture* record) {
   display.shown_record = record;
   display.shown_serial = Image_canvas->picture_serial();
   if (another) update_stretch_window();
+  follow_shown_record();
 }
 
 // The reference star of a record, where its picture shows it: the zoomed view follows it from

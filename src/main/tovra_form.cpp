@@ -203,6 +203,7 @@ void Ttovra_form::create_menus() {
   subpixel_registration_item->setChecked(capture.subpixel_registration);
 
   create_review_items();
+  create_sky_items();
 
   help_menu = main_menu->addMenu("&Help");
   about_item = help_menu->addAction("&About");
@@ -317,6 +318,7 @@ void Ttovra_form::connect_handlers() {
   connect_display_handlers();
   connect_review_handlers();
   connect_object_handlers();
+  connect_sky_handlers();
 }
 
 void Ttovra_form::closeEvent(QCloseEvent* event) {

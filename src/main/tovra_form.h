@@ -19,6 +19,7 @@
 #include "objects/object_state.h"
 #include "playback/playback_state.h"
 #include "review/review_state.h"
+#include "sky/sky_state.h"
 #include "stretch/display_state.h"
 
 namespace tovra {
@@ -122,6 +123,9 @@ class Ttovra_form : public QMainWindow {
   QAction* show_time_item = nullptr;         // View, Show time (Ctrl+T)
   QAction* mark_object_item = nullptr;       // Align, Mark moving object (Ctrl+M)
   QAction* export_animation_item = nullptr;  // File, Export animation... (Ctrl+G)
+  QAction* header_item = nullptr;            // View, Header (Ctrl+I)
+  QAction* report_item = nullptr;            // Align, Report observations...
+  QAction* report_details_item = nullptr;    // Align, Observer and object...
   QMenu* help_menu = nullptr;
   QAction* about_item = nullptr;
   QAction* contents_item = nullptr;
@@ -141,6 +145,7 @@ class Ttovra_form : public QMainWindow {
   DisplayState display;
   ReviewState review;
   ObjectState objects;
+  SkyState sky;
   bool resizing = false;
   bool controls_hidden = false;
   int default_x = 320;
@@ -354,6 +359,19 @@ class Ttovra_form : public QMainWindow {
   QStringList object_text(const t_picture* record) const;
   // The part of the canvas in view: the lower panel covers its bottom while the controls show.
   QRect seen_canvas_rect() const;
+
+  // Sky coordinates: the status line, the header window and the report of observations (sky/).
+  void create_sky_items();
+  void connect_sky_handlers();
+  void update_status_line(QPoint canvas_position);
+  void follow_shown_record();  // the status line and the header window follow the image shown
+  void header_itemClick();
+  void update_header_window();  // the header of the image shown, while the window is open
+  void report_itemClick();
+  bool report_details_itemClick();  // asks for the observer and the object; false when cancelled
+  // Writes the report of the marked images to `path` (ADES PSV for a name ending in .psv, else
+  // 80-column lines); throws with a message naming what is missing.
+  void write_report(const QString& path) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
