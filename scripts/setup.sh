@@ -12,6 +12,8 @@ packages=(
   xdg-utils
   desktop-file-utils appstream shared-mime-info man-db
   clang libclang-rt-14-dev clang-format ccache
+  # plate solving (optional when the program runs; the tests solve real star fields with it)
+  astrometry.net astrometry-data-tycho2 wcslib-dev
 )
 
 missing=()

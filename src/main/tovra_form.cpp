@@ -314,6 +314,7 @@ void Ttovra_form::connect_handlers() {
   connect_display_handlers();
   connect_review_handlers();
   connect_object_handlers();
+  create_sky_items();
 }
 
 void Ttovra_form::closeEvent(QCloseEvent* event) {

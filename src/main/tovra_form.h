@@ -337,6 +337,11 @@ class Ttovra_form : public QMainWindow {
   // The part of the canvas in view: the lower panel covers its bottom while the controls show.
   QRect seen_canvas_rect() const;
 
+  // Plate solving (sky/): Align, Solve sky position...
+  QAction* solve_sky_item = nullptr;
+  void create_sky_items();
+  void solve_sky_itemClick();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

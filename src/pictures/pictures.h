@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,10 @@ class t_picture {
   std::optional<QPointF> object_mark;
   // The middle of the image's exposure, read when it was marked; invalid when the file does not say.
   QDateTime object_time;
+  // Where the image lies in the sky once plate solving found it (sky/): FITS world coordinate
+  // cards (80-character records) for the picture as loaded, in FITS pixels (from 1, row 1 at the
+  // bottom).  Empty when the image was not solved nor given a WCS by a solved image of its set.
+  QStringList solved_wcs;
 };
 
 // Takes `record` out of both chains by joining its neighbours, and releases its picture.  A
