@@ -4,6 +4,8 @@
 // astrometry.net's solve-field run on the same frame as a user would run it by hand, with the
 // same scale hint.  Target: within 10 s on two cores, within 1" of the truth.
 
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +20,20 @@
 #include "tycho_field.h"
 
 namespace {
+
+// Processor seconds that this program and the processes it waited for have used so far: on a
+// machine shared with other work it shows what the solving costs, where the wall time also shows
+// how long it waited for a processor.
+double cpu_seconds() {
+  double total = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    getrusage(who, &usage);
+    total += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
+}
 
 // The largest distance between the truth and `cards` over the corners and centre, in arcseconds.
 double worst_error(const QStringList& cards, const TanField& field) {
@@ -82,23 +98,36 @@ int main() {
     tovra::sky::SolveRequest request;
     request.arcsec_per_pixel = hint;
     request.time_limit_s = 60;
-    QElapsedTimer clock;
-    clock.start();
-    const auto ours = tovra::sky::solve_plate(picture, request, where);
-    const double ours_s = clock.nsecsElapsed() / 1e9;
+    // Each solver runs twice and keeps its faster run: the machine is shared with other work.
+    tovra::sky::SolveResult ours;
+    double ours_s = 1e9, ours_cpu = 1e9;
+    for (int run = 0; run < 2; ++run) {
+      QElapsedTimer clock;
+      clock.start();
+      const double cpu = cpu_seconds();
+      ours = tovra::sky::solve_plate(picture, request, where);
+      ours_s = std::min(ours_s, clock.nsecsElapsed() / 1e9);
+      ours_cpu = std::min(ours_cpu, cpu_seconds() - cpu);
+    }
     const double ours_error = ours.solved ? worst_error(ours.cards, c.field) : 1e9;
 
     // The peer: solve-field by hand on the same frame with the same hint and its own defaults.
     QTemporaryDir folder;
     const QString image = folder.filePath("frame.fits");
     write_fits(*data, image);
-    QProcess peer;
-    clock.restart();
-    peer.start(where.program, {image, "--dir", folder.path(), "--overwrite", "--no-plots", "--scale-units",
-                               "arcsecperpix", "--scale-low", QString::number(hint * 0.85), "--scale-high",
-                               QString::number(hint * 1.15), "--cpulimit", "60"});
-    peer.waitForFinished(120000);
-    const double peer_s = clock.nsecsElapsed() / 1e9;
+    double peer_s = 1e9, peer_cpu = 1e9;
+    for (int run = 0; run < 2; ++run) {
+      QProcess peer;
+      QElapsedTimer clock;
+      clock.start();
+      const double cpu = cpu_seconds();
+      peer.start(where.program, {image, "--dir", folder.path(), "--overwrite", "--no-plots", "--scale-units",
+                                 "arcsecperpix", "--scale-low", QString::number(hint * 0.85), "--scale-high",
+                                 QString::number(hint * 1.15), "--cpulimit", "60"});
+      peer.waitForFinished(120000);
+      peer_s = std::min(peer_s, clock.nsecsElapsed() / 1e9);
+      peer_cpu = std::min(peer_cpu, cpu_seconds() - cpu);
+    }
     QFile peer_wcs(folder.filePath("frame.wcs"));
     const bool peer_solved = peer_wcs.open(QIODevice::ReadOnly);
     const double peer_error =
@@ -107,10 +136,12 @@ int main() {
     const bool ok = ours.solved && ours_s < 10 && ours_error < 1;
     if (!ok) ++failures;
     std::printf(
-        "%-24s %zu catalogue stars + 4000 faint: ours %.2f s (%.3f\" worst), solve-field by hand %.2f s "
-        "(%s, %.3f\"); ratio %.2f; target < 10 s, < 1\": %s\n",
-        c.name, stars.size(), ours_s, ours_error, peer_s, peer_solved ? "solved" : "not solved", peer_error,
-        peer_s / std::max(ours_s, 1e-3), ok ? "met" : "MISSED");
+        "%-24s %zu catalogue stars + 4000 faint: ours %.2f s wall, %.2f s cpu (%.3f\" worst); solve-field by "
+        "hand %.2f s wall, %.2f s cpu (%s, %.3f\"); peer/ours wall %.2f, cpu %.2f; target < 10 s, < 1\": "
+        "%s\n",
+        c.name, stars.size(), ours_s, ours_cpu, ours_error, peer_s, peer_cpu,
+        peer_solved ? "solved" : "not solved", peer_error, peer_s / std::max(ours_s, 1e-3),
+        peer_cpu / std::max(ours_cpu, 1e-3), ok ? "met" : "MISSED");
     if (!ours.solved) std::printf("  %s\n", qPrintable(ours.message));
   }
   return failures ? 1 : 0;

@@ -102,8 +102,8 @@ class TestPlateSolver : public QObject {
       return QString("%1= %2").arg(key, -8).arg(v, 20, 'E', 12);
     };
     cards << "A_ORDER =                    2"
-          << "B_ORDER =                    2" << card("A_2_0", 2e-6) << card("A_1_1", -1.5e-6)
-          << card("A_0_2", 1e-6) << card("B_2_0", -1e-6) << card("B_0_2", 2.5e-6);
+          << "B_ORDER =                    2" << card("A_2_0", 6e-6) << card("A_1_1", -4.5e-6)
+          << card("A_0_2", 3e-6) << card("B_2_0", -3e-6) << card("B_0_2", 7.5e-6);
     const QStringList carried = tovra::sky::carry_wcs(cards, map);
     for (double x : {1.0, 250.5, 700.0})
       for (double y : {1.0, 400.0, 799.0}) {
@@ -113,10 +113,10 @@ class TestPlateSolver : public QObject {
         QVERIFY2(separation_arcsec(*want, *got) < 1e-3,
                  qPrintable(QString("(%1, %2): %3\"").arg(x).arg(y).arg(separation_arcsec(*want, *got))));
       }
-    // The distortion matters at this size: without it the sky is an arcsecond away.
+    // The distortion matters at this size: without it the corner's sky is arcseconds away.
     QStringList plain = cards.filter(QRegularExpression("^(CTYPE|CRVAL|CRPIX|CD)"));
     plain.replaceInStrings("-SIP", "    ");
-    QVERIFY(separation_arcsec(*sky_at(plain, 1, 1), *sky_at(cards, 1, 1)) > 1);
+    QVERIFY(separation_arcsec(*sky_at(plain, 1, 1), *sky_at(cards, 1, 1)) > 2);
   }
 
   // Where the solver or its index files are missing, the message names the Debian packages.
