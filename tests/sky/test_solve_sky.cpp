@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "fits_fixtures.h"
+#include "imaging/sky/plate_solver.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
 #include "scripted_dialogs.h"
