@@ -273,7 +273,9 @@ SolveResult solve_plate(const Picture& picture, const SolveRequest& request, con
   if (downsample > 1) arguments << "--downsample" << QString::number(downsample);
   // The solver's clean-ups of the star list run in Python and take longer than the search; the
   // brightness written here has no lines of spurious stars to remove.
-  arguments << "--no-remove-lines" << "--uniformize" << "0";
+  arguments << "--no-remove-lines"
+            << "--uniformize"
+            << "0";
 
   QProcess process;
   process.setProgram(where.program);
