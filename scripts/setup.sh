@@ -14,6 +14,8 @@ packages=(
   desktop-file-utils appstream shared-mime-info man-db
   clang libclang-rt-14-dev clang-format ccache
   libraw-dev libraw-bin zlib1g-dev liblz4-dev libzstd-dev libtiff-dev
+  # plate solving (optional when the program runs; the tests solve real star fields with it)
+  astrometry.net astrometry-data-tycho2
 )
 
 missing=()

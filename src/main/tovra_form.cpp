@@ -319,6 +319,7 @@ void Ttovra_form::connect_handlers() {
   connect_review_handlers();
   connect_object_handlers();
   connect_sky_handlers();
+  create_solve_items();
 }
 
 void Ttovra_form::closeEvent(QCloseEvent* event) {

@@ -372,6 +372,10 @@ class Ttovra_form : public QMainWindow {
   // Writes the report of the marked images to `path` (ADES PSV for a name ending in .psv, else
   // 80-column lines); throws with a message naming what is missing.
   void write_report(const QString& path) const;
+  // Plate solving (sky/): Align, Solve sky position...
+  QAction* solve_sky_item = nullptr;
+  void create_solve_items();
+  void solve_sky_itemClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
