@@ -37,8 +37,11 @@ double worst_error(const QStringList& cards, const TanField& field) {
   return worst;
 }
 
-// Writes the frames as FITS files without a WCS, or as 16-bit PNG files.
-QStringList write_frames(const QTemporaryDir& dir, const std::vector<CatalogStar>& stars, bool fits) {
+enum class Kind { fits, png16, png8 };
+
+// Writes the frames as FITS files without a WCS, or as 16-bit or 8-bit PNG files.
+QStringList write_frames(const QTemporaryDir& dir, const std::vector<CatalogStar>& stars, Kind kind) {
+  const bool fits = kind == Kind::fits;
   QStringList files;
   for (int i = 0; i < 3; ++i) {
     const auto data = render_tycho_frame(fields[i], stars, 40 + unsigned(i), 300);
@@ -51,6 +54,12 @@ QStringList write_frames(const QTemporaryDir& dir, const std::vector<CatalogStar
       image.height = data->height;
       image.value = [data](int x, int y) { return double(data->value(x, y)); };
       write_fits(name, image);
+    } else if (kind == Kind::png8) {
+      QImage image(data->width, data->height, QImage::Format_Grayscale8);
+      for (int y = 0; y < data->height; ++y)
+        for (int x = 0; x < data->width; ++x)
+          image.scanLine(y)[x] = uchar(std::clamp((data->value(x, y) - 950) / 8, 0.0, 255.0));
+      image.save(name);
     } else {
       QImage image(data->width, data->height, QImage::Format_Grayscale16);
       for (int y = 0; y < data->height; ++y)
@@ -65,6 +74,8 @@ QStringList write_frames(const QTemporaryDir& dir, const std::vector<CatalogStar
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Kind)
+
 class SolveSkyTest : public QObject {
   Q_OBJECT
 
@@ -75,22 +86,23 @@ class SolveSkyTest : public QObject {
 };
 
 void SolveSkyTest::solving_one_image_places_the_set_data() {
-  QTest::addColumn<bool>("fits");
+  QTest::addColumn<Kind>("kind");
   QTest::addColumn<bool>("align");
-  QTest::newRow("FITS without WCS, aligned") << true << true;
-  QTest::newRow("PNG, aligned") << false << true;
-  QTest::newRow("PNG, registered only") << false << false;
+  QTest::newRow("FITS without WCS, aligned") << Kind::fits << true;
+  QTest::newRow("16-bit PNG, aligned") << Kind::png16 << true;
+  QTest::newRow("8-bit PNG, aligned") << Kind::png8 << true;
+  QTest::newRow("16-bit PNG, registered only") << Kind::png16 << false;
 }
 
 void SolveSkyTest::solving_one_image_places_the_set() {
-  QFETCH(bool, fits);
+  QFETCH(Kind, kind);
   QFETCH(bool, align);
   const auto where = tovra::sky::locate_solver({});
   if (!where.missing.isEmpty()) QSKIP(qPrintable(where.missing));
   const auto stars = tycho_stars(finest_tycho_index(where.index_folder), fields[0].ra, fields[0].dec, 1.3);
   QVERIFY(stars.size() > 20);
   QTemporaryDir dir;
-  const QStringList files = write_frames(dir, stars, fits);
+  const QStringList files = write_frames(dir, stars, kind);
 
   ScriptedDialogs dialogs;
   Ttovra_form form;
