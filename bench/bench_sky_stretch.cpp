@@ -144,7 +144,7 @@ QImage linear_piece(const DisplayData& piece, double z1, double z2) {
 struct FrameMeasure {
   DisplayData copy;   // the display copy's values
   DisplayData piece;  // the asteroid's patch at 1:1
-  SkyLevel sky;
+  StretchSky sky;
   Stretch automatic;
 };
 

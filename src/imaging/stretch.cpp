@@ -117,7 +117,7 @@ Stretch stored_stretch(const PictureData& data, const Stretch& physical) {
   return stretch;
 }
 
-SkyLevel physical_sky(const PictureData& data, const SkyLevel& stored) {
+StretchSky physical_sky(const PictureData& data, const StretchSky& stored) {
   return {data.bzero + data.bscale * stored.median, std::abs(data.bscale) * stored.sigma};
 }
 

@@ -6,7 +6,6 @@
 
 #include <QImage>
 
-#include "imaging/data_sample.h"
 #include "imaging/picture_data.h"
 
 namespace tovra {
@@ -71,12 +70,19 @@ struct Stretch {
 Stretch physical_stretch(const PictureData& data, const Stretch& stored);
 Stretch stored_stretch(const PictureData& data, const Stretch& physical);
 
+// A picture's sky as a stretch is held relative to it: its median level and its noise (the median
+// absolute deviation scaled to a standard deviation).
+struct StretchSky {
+  double median = 0;
+  double sigma = 0;
+};
+
 // What a pass over a picture's samples tells its stretch: the automatic stretch (a zscale fit of
 // an even spread of about 2^18 pixels, NaN and blank pixels left out) and the sky's level and
 // noise, all in stored values.
 struct StretchMeasures {
   Stretch automatic;
-  SkyLevel sky;
+  StretchSky sky;
   // The least and greatest value of every pixel, and the values that leave 0.25 % of the sample
   // below and above them.
   double least = 0, greatest = 1;
@@ -93,7 +99,7 @@ struct PresetPoints {
 PresetPoints preset_points(const PictureData& data, const StretchMeasures& measures, StretchPreset preset);
 
 // The sky's level and noise in physical values.
-SkyLevel physical_sky(const PictureData& data, const SkyLevel& stored);
+StretchSky physical_sky(const PictureData& data, const StretchSky& stored);
 
 // The 8-bit rendering of `data` through `stretch`: Grayscale8 for grey data, RGB888 for colour;
 // pixels with no data are black.  A luminance stretch of colour data scales each pixel's channels

@@ -41,7 +41,7 @@ std::optional<DisplayState::ChosenStretch> chosen_stretch(const DisplayState& di
   if (display.same_stretch && display.set_stretch) {
     const DisplayState::SetStretch& set = *display.set_stretch;
     if (!display.relative_to_sky) return DisplayState::ChosenStretch{set.absolute, set.serial};
-    const tovra::SkyLevel sky = tovra::physical_sky(*own.stretch_data(), own.stretch_measures().sky);
+    const tovra::StretchSky sky = tovra::physical_sky(*own.stretch_data(), own.stretch_measures().sky);
     return DisplayState::ChosenStretch{tovra::on_sky(set.relative, sky), set.serial};
   }
   const auto found = display.own_stretches.find(own.key());
@@ -56,7 +56,7 @@ bool finite_stretch(const Stretch& s) {
 }
 
 // The sky of `record`'s picture in physical values.
-tovra::SkyLevel sky_of(const Picture& own) {
+tovra::StretchSky sky_of(const Picture& own) {
   return tovra::physical_sky(*own.stretch_data(), own.stretch_measures().sky);
 }
 

@@ -117,8 +117,8 @@ void StretchWindow::set_picture(const Histogram& histogram, const Stretch& autom
   show_values();
 }
 
-void StretchWindow::set_details(const PresetPoints& min_max, const PresetPoints& clipped, const SkyLevel& sky,
-                                bool colour) {
+void StretchWindow::set_details(const PresetPoints& min_max, const PresetPoints& clipped,
+                                const StretchSky& sky, bool colour) {
   min_max_ = min_max;
   clipped_ = clipped;
   have_presets_ = true;

@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <limits>
 
-#include "imaging/data_sample.h"
 #include "imaging/histogram.h"
 #include "imaging/stretch.h"
 
@@ -33,7 +32,7 @@ class StretchWindow : public QWidget {
   void set_picture(const Histogram& histogram, const Stretch& automatic, const Stretch& current);
   // What else the window offers for the picture shown: the points of the min-max and 99.5 %
   // presets, its sky (physical values) and whether it is in colour.  Emits nothing.
-  void set_details(const PresetPoints& min_max, const PresetPoints& clipped, const SkyLevel& sky,
+  void set_details(const PresetPoints& min_max, const PresetPoints& clipped, const StretchSky& sky,
                    bool colour);
   // For a picture that cannot be stretched (an icon or a metafile): no histogram, no markers,
   // Auto disabled.  Emits nothing.
@@ -94,7 +93,7 @@ class StretchWindow : public QWidget {
   Stretch automatic_;
   PresetPoints min_max_, clipped_;
   bool have_presets_ = false;
-  SkyLevel sky_{std::numeric_limits<double>::quiet_NaN(), 0};
+  StretchSky sky_{std::numeric_limits<double>::quiet_NaN(), 0};
 };
 
 }  // namespace tovra

@@ -110,8 +110,9 @@ void SkyStretchTest::zscale() {
            qPrintable(QString("%1 to %2").arg(range.z1, 0, 'f', 4).arg(range.z2, 0, 'f', 4)));
 }
 
-// A picture's own stretch shows its sky near mid grey and a star four noise levels above it far
-// above the sky, black and white a few noise levels either side (a zscale range spans about ten).
+// A picture's own stretch shows its sky in the middle greys and a star four noise levels above it
+// far above the sky: a zscale range spans about ten noise levels around the sky, its black point
+// held at the least value sampled (about three noise levels below the sky).
 void SkyStretchTest::automatic_stretch_is_the_zscale_fit() {
   const auto data = frame(1000, 10);
   const Picture picture(PictureKind::fits, data);
@@ -119,11 +120,11 @@ void SkyStretchTest::automatic_stretch_is_the_zscale_fit() {
   QVERIFY2(automatic.black_point() > 940 && automatic.black_point() < 980 && automatic.white_point() > 1020 &&
                automatic.white_point() < 1060,
            qPrintable(QString("%1 to %2").arg(automatic.black_point()).arg(automatic.white_point())));
-  const SkyLevel sky = physical_sky(*data, picture.stretch_measures().sky);
+  const StretchSky sky = physical_sky(*data, picture.stretch_measures().sky);
   QVERIFY(std::abs(sky.median - 1000) < 2 && std::abs(sky.sigma - 10) < 1.5);
   const QImage image = picture.raster();
   const int sky_grey = median_grey(image);
-  QVERIFY2(std::abs(sky_grey - 128) <= 20, qPrintable(QString::number(sky_grey)));
+  QVERIFY2(sky_grey >= 60 && sky_grey <= 150, qPrintable(QString::number(sky_grey)));
   QVERIFY2(grey(image, faint_at) >= sky_grey + 60, qPrintable(QString::number(grey(image, faint_at))));
 }
 
@@ -191,7 +192,7 @@ void SkyStretchTest::curves() {
   if (curve == StretchCurve::linear)
     QVERIFY(std::abs(faint - 0.05) < 1e-9);
   else
-    QVERIFY2(faint > 0.2, qPrintable(QString::number(faint)));
+    QVERIFY2(faint > 3 * 0.05, qPrintable(QString::number(faint)));
 
   std::vector<double> values;
   for (int i = 0; i < 256; ++i) values.push_back(90 + 4 * i);

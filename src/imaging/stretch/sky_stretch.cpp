@@ -7,19 +7,19 @@ namespace tovra {
 
 namespace {
 
-double noise_of(const SkyLevel& sky) {
+double noise_of(const StretchSky& sky) {
   return sky.sigma > 0 ? sky.sigma : 1;
 }
 
 }  // namespace
 
-SkyStretch relative_to_sky(const Stretch& physical, const SkyLevel& sky) {
+SkyStretch relative_to_sky(const Stretch& physical, const StretchSky& sky) {
   const double noise = noise_of(sky);
   return {(physical.black_point() - sky.median) / noise, (physical.white_point() - sky.median) / noise,
           physical.midtone, physical.curve, physical.colour};
 }
 
-Stretch on_sky(const SkyStretch& relative, const SkyLevel& sky) {
+Stretch on_sky(const SkyStretch& relative, const StretchSky& sky) {
   const double noise = noise_of(sky);
   Stretch stretch;
   stretch.curve = relative.curve;

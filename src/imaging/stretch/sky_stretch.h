@@ -3,7 +3,6 @@
 // picture's sky level and noise (black = sky + black_sigmas x noise), so that a sky that rises
 // through a night keeps its grey and a faint star its contrast against it.
 
-#include "imaging/data_sample.h"
 #include "imaging/stretch.h"
 
 namespace tovra {
@@ -18,7 +17,7 @@ struct SkyStretch {
 
 // `physical`, a stretch in physical values, told relative to `sky` (physical values); and back.
 // A sky without noise counts as one of noise 1.
-SkyStretch relative_to_sky(const Stretch& physical, const SkyLevel& sky);
-Stretch on_sky(const SkyStretch& relative, const SkyLevel& sky);
+SkyStretch relative_to_sky(const Stretch& physical, const StretchSky& sky);
+Stretch on_sky(const SkyStretch& relative, const StretchSky& sky);
 
 }  // namespace tovra
