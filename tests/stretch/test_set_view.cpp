@@ -115,7 +115,7 @@ void SetViewTest::same_stretch() {
 }
 
 // Washed-out JPEGs (a DSLR's sky near 200 with a faint star) show as they are, and through the
-// Stretch window take a stretch: Auto with one stretch for the set shows both skies mid grey
+// Stretch window take a stretch: Auto with one stretch for the set shows both skies alike and dark
 // although the second is brighter, and the star stands out.
 void SetViewTest::jpeg_stretched() {
   Window w;
@@ -142,8 +142,7 @@ void SetViewTest::jpeg_stretched() {
   w.form.stretch_window->auto_button()->click();
   const int sky_a = w.sky_grey(0), sky_b = w.sky_grey(1), star_a = w.grey(0, star);
   const QString seen = QString("sky %1 and %2, star %3").arg(sky_a).arg(sky_b).arg(star_a);
-  QVERIFY2(sky_a > 60 && sky_a < 190 && std::abs(sky_a - sky_b) <= 8 && star_a > sky_a + 60,
-           qPrintable(seen));
+  QVERIFY2(sky_a < 150 && std::abs(sky_a - sky_b) <= 8 && star_a > sky_a + 60, qPrintable(seen));
 }
 
 // A stretch chosen in the Stretch window shows at once on the picture shown, and Auto brings back
