@@ -83,13 +83,21 @@ class Picture {
   // forgotten.
   void replace_data(std::shared_ptr<const PictureData> data);
 
-  // The stretch the data is shown through (stored values): the automatic one computed from the
-  // data, or the one given to shown_through.  Only for a picture of linear data.
+  // The samples a stretch works on: the linear data, or for an 8-bit picture of a photograph
+  // (bitmap, JPEG, PNG, TIFF) its raster's samples seen as data of one byte a channel (values 0
+  // to 255); null for icons and metafiles.
+  const PictureData* stretch_data() const;
+  // The automatic stretch and the sky of the stretch data (stored values), measured once.
+  const StretchMeasures& stretch_measures() const;
+  // The stretch the picture is shown through (stored values): for linear data the automatic one
+  // or the one given to shown_through; for an 8-bit picture the one given to shown_through, or
+  // else black at 0 and white at 255, which shows the samples as they are.  Only for a picture
+  // with stretch data.
   const Stretch& stretch() const;
   // This picture shown through `stretch` (in stored values) instead of its own.  `stretch_key`
   // names the stretch: the copy's key is the same for one picture and one stretch key, so that
   // display copies made through it are found again, and differs from every other picture's.
-  // A picture without linear data is returned as it is.
+  // A picture without stretch data is returned as it is.
   Picture shown_through(const Stretch& stretch, qint64 stretch_key) const;
   // A picture of linear data shown through the fixed `stretch`, known by `key` (a derived_key),
   // for pictures made from others, such as the difference of two.
@@ -104,9 +112,13 @@ class Picture {
   QImage samples_;
   QByteArray original_;
   std::shared_ptr<const PictureData> data_;
-  // The stretch of the data, shared by the copies of the picture; computed when the picture is
-  // made, or for a cut when it is first needed (aligning a set then costs no pass over its data).
-  std::shared_ptr<std::optional<Stretch>> stretch_;
+  // What is measured of the stretch data, shared by the copies of the picture: for linear data
+  // when the picture is made, for a cut or an 8-bit picture when first needed (aligning a set
+  // then costs no pass over its data).
+  struct Measured;
+  std::shared_ptr<Measured> measured_;
+  // The stretch given to shown_through; none for the automatic one.
+  std::optional<Stretch> given_;
   qint64 data_key_ = 0;
   // Names the data itself, the same for the copies shown through another stretch, so that the
   // data reduced to a display size is shared by them.

@@ -299,13 +299,15 @@ class Ttovra_form : public QMainWindow {
   void paint_overlays(QPainter& painter, const tovra::CanvasView& view, const t_picture* record) const;
   tovra::StretchWindow* stretch_window = nullptr;
   void stretch_itemClick();
-  void set_same_stretch(bool on);  // the setting, its menu item and the Stretch window's check
+  void set_same_stretch(bool on);     // the setting, its menu item and the Stretch window's check
+  void set_relative_to_sky(bool on);  // the set's one stretch relative to each image's sky, or absolute
   void difference_itemClick();
   void stretch_chosen(const tovra::Stretch& physical);  // a marker moved or Auto in the Stretch window
   void update_stretch_window();                         // the histogram and markers of the picture shown
   void update_view_items();                   // the difference view is offered for cuts of one size only
   const t_picture* reference_record() const;  // the first aligned image, else the first in the list
-  std::optional<tovra::Stretch> current_stretch(const t_picture* record) const;  // physical; none for 8 bits
+  // Physical values; none for a picture that cannot be stretched (icons, metafiles).
+  std::optional<tovra::Stretch> current_stretch(const t_picture* record) const;
 
   // Exposure times on the canvas, keyboard review and the animated export (review/).
   void create_review_items();

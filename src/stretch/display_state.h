@@ -11,6 +11,7 @@
 
 #include "imaging/picture.h"
 #include "imaging/stretch.h"
+#include "imaging/stretch/sky_stretch.h"
 
 class t_picture;
 
@@ -20,9 +21,18 @@ struct DisplayState {
     tovra::Stretch stretch;
     qint64 serial = 0;
   };
-  // Every picture of linear data shows through one stretch, held in physical values.
+  // One stretch for the whole set, held both relative to the sky of the image it was chosen on
+  // (black and white in units of the sky's level and noise) and in physical values.
+  struct SetStretch {
+    tovra::SkyStretch relative;
+    tovra::Stretch absolute;
+    qint64 serial = 0;
+  };
+  // Every picture with stretch data shows through one stretch: the same relative to each image's
+  // sky, or, with `relative_to_sky` off, the same physical values (for photometric comparison).
   bool same_stretch = false;
-  std::optional<ChosenStretch> set_stretch;
+  bool relative_to_sky = true;
+  std::optional<SetStretch> set_stretch;
   // Stretches set by hand for single pictures while the set has none, by Picture::key (a cut is
   // a new picture and starts with its automatic stretch again).
   std::map<qint64, ChosenStretch> own_stretches;
