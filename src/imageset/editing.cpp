@@ -40,6 +40,7 @@ void Ttovra_form::delete_images(bool all) {
     // A point must never be stored into a record that has left the set.
     if (record == capture.target_picture) capture.target_picture = nullptr;
     unlink_picture(record);
+    Image_canvas->forget_fitted_copy(record);
     delete record;
     --set.image_count;
   }
