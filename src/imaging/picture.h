@@ -62,9 +62,6 @@ class Picture {
   // Tells the pixels apart: differs between pictures and changes with every change of the pixels,
   // so that a copy made for the display is never taken for another picture's.
   qint64 key() const;
-  // Names the pixels or the data whatever stretch they are shown through: the same for a picture
-  // and its copies shown through other stretches, and changed with every change of the pixels.
-  qint64 source_key() const { return data_ ? source_key_ : samples_.cacheKey(); }
   // The bytes of memory the picture holds: its samples, its data, and original bytes read into
   // memory (bytes that are a view of a mapped file are not counted: they stay in the file's pages).
   qint64 held_bytes() const;

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QRunnable>
 #include <QThread>
+#include <algorithm>
 
 #include "imaging/area_scaling.h"
 
@@ -27,6 +28,28 @@ QImage one_byte_grey(const QImage& copy) {
     for (int x = 0; x < copy.width(); ++x) to[x] = uchar(qBlue(from[x]));
   }
   return grey;
+}
+
+// Names the pixels behind `picture` whatever stretch they are shown through: an 8-bit picture's
+// samples by their cache key; linear data by its place in memory, its layout and a few of its
+// samples, so that data made later at the same place (a new cut of the same size) is not taken
+// for it.
+qint64 source_identity(const Picture& picture) {
+  const PictureData* data = picture.data();
+  if (!data) return picture.raster().cacheKey();
+  quint64 h = 1469598103934665603ull;
+  const auto mix = [&h](quint64 v) { h = (h ^ v) * 1099511628211ull; };
+  mix(quintptr(data));
+  mix(quintptr(data->storage.constData()));
+  for (qint64 v : {qint64(data->offset), qint64(data->stride), qint64(data->width), qint64(data->height),
+                   qint64(data->channels), qint64(data->type)})
+    mix(quint64(v));
+  if (data->sample_count() == 0) return qint64(h);
+  for (int i = 0; i < 8; ++i) {
+    const unsigned char* row = data->row(int(qint64(data->height - 1) * i / 7));
+    for (int k = 0; k < 8; ++k) mix(row[(data->row_bytes() - 1) * k / 7]);
+  }
+  return qint64(h);
 }
 
 bool reduces(const Picture& picture, QSize size) {
@@ -65,7 +88,7 @@ FittedCopies::Made FittedCopies::make(const Picture& picture, const std::optiona
 
 std::shared_ptr<const DisplayData> FittedCopies::reduction_for(const Entry& entry, const Picture& picture,
                                                                QSize size) const {
-  if (!picture.data() || entry.source != picture.source_key() || !entry.reduced) return nullptr;
+  if (!picture.data() || entry.source != source_identity(picture) || !entry.reduced) return nullptr;
   return entry.reduced->width == size.width() && entry.reduced->height == size.height() ? entry.reduced
                                                                                         : nullptr;
 }
@@ -87,12 +110,14 @@ void FittedCopies::request(Slot slot, const Picture& picture, QSize size, bool f
   // The stretch is settled here: a picture computes it once, on this thread.
   std::optional<Stretch> stretch;
   if (picture.data()) stretch = physical_stretch(*picture.data(), picture.stretch());
-  auto job = [this, slot, ticket, picture, stretch, size, current = entry.ticket,
+  const qint64 source = source_identity(picture);
+  auto job = [this, slot, ticket, picture, stretch, size, source, current = entry.ticket,
               reduced = reduction_for(entry, picture, size)] {
     if (*current != ticket) return;  // asked again, or made at once, since
     Made made = make(picture, stretch, size, reduced);
-    QMetaObject::invokeMethod(this, [this, slot, ticket, key = picture.key(), source = picture.source_key(),
-                                     size, made] { keep(slot, ticket, key, source, size, made, true); });
+    QMetaObject::invokeMethod(this, [this, slot, ticket, key = picture.key(), source, size, made] {
+      keep(slot, ticket, key, source, size, made, true);
+    });
   };
   pool_.start(QRunnable::create(std::move(job)), first ? 1 : 0);
 }
@@ -135,7 +160,7 @@ QImage FittedCopies::make_now(Slot slot, const Picture& picture, QSize size) {
   const quint64 ticket = ++*entry.ticket;
   if (!entry.pending) ++pending_;  // keep() counts it made
   entry.pending = true;
-  keep(slot, ticket, picture.key(), picture.source_key(), size,
+  keep(slot, ticket, picture.key(), source_identity(picture), size,
        make(picture, stretch, size, reduction_for(entry, picture, size)), false);
   return entry.copy;
 }

@@ -74,7 +74,7 @@ class FittedCopies : public QObject {
     qint64 key = 0;  // Picture::key of the copy
     QSize size;
     QImage copy;
-    qint64 source = 0;  // Picture::source_key of the reduction
+    qint64 source = 0;  // names the data the reduction was made from
     std::shared_ptr<const DisplayData> reduced;
     // The copy asked for last and not made yet: its key and size, and its ticket, which a later
     // request or a copy made at once takes away, so that a job for it stops or its copy is dropped.
