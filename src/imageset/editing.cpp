@@ -5,6 +5,7 @@
 #include "imageset/block_moves.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
+#include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
 
 namespace {
