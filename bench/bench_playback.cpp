@@ -175,6 +175,15 @@ double peak_mb(const QString& pid) {
   return -1;
 }
 
+// Processor time of this process so far, in milliseconds: on a machine shared with other work
+// the wall time of a step tells the load as much as the program.
+double cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Timed playback at 1 ms for `seconds`: steps and repaints a second.
 std::pair<double, double> play(Ttovra_form& form, PaintCounter& counter, double seconds) {
   int steps = 0;
@@ -214,26 +223,32 @@ int play_night(int argc, char** argv, const QString& dir) {
   PaintCounter counter;
   form.Image_canvas->installEventFilter(&counter);
   play(form, counter, 1.0);  // settles
+  const double cpu_before = cpu_ms();
   const auto [steps, paints] = play(form, counter, 4.0);
-  double stretch_ms = -1;
+  const double step_cpu = (cpu_ms() - cpu_before) / (steps * 4.0);
+  double stretch_ms = -1, stretch_cpu = -1;
   if (files.first().endsWith(".fits")) {
     form.set_same_stretch(true);
     copies.wait();
     clock.restart();
+    const double before = cpu_ms();
     form.stretch_chosen(tovra::Stretch::from_points(1005, 1020, 1200));
     copies.wait();
     stretch_ms = clock.nsecsElapsed() / 1e6;
+    stretch_cpu = cpu_ms() - before;
   }
   std::printf(
-      "images %d load %.0f copies %.0f steps %.1f paints %.1f stretch %.1f peak %.0f copies_mb %.0f\n",
+      "images %d load %.0f copies %.0f steps %.1f paints %.1f stretch %.1f peak %.0f copies_mb %.0f step_cpu "
+      "%.2f stretch_cpu %.1f\n",
       form.set.image_count, load_ms, copies_ms, steps, paints, stretch_ms, peak_mb("self"),
-      copies.bytes() / 1048576.0);
+      copies.bytes() / 1048576.0, step_cpu, stretch_cpu);
   return form.set.image_count == files.size() ? 0 : 1;
 }
 
 struct Night {
   int images = 0;
   double load_ms = -1, copies_ms = -1, steps = -1, paints = -1, stretch_ms = -1, peak = -1, copies_mb = -1;
+  double step_cpu = -1, stretch_cpu = -1;
 };
 
 Night run_night(const QString& dir) {
@@ -241,12 +256,12 @@ Night run_night(const QString& dir) {
   child.start(QCoreApplication::applicationFilePath(), {"--play", dir});
   child.waitForFinished(1800000);
   const QList<QByteArray> w = child.readAllStandardOutput().simplified().split(' ');
-  if (child.exitCode() != 0 || w.size() < 16) {
+  if (child.exitCode() != 0 || w.size() < 20) {
     std::printf("  this program failed: %s\n", child.readAllStandardError().right(2000).constData());
     return {};
   }
-  return {w[1].toInt(),    w[3].toDouble(),  w[5].toDouble(),  w[7].toDouble(),
-          w[9].toDouble(), w[11].toDouble(), w[13].toDouble(), w[15].toDouble()};
+  return {w[1].toInt(),     w[3].toDouble(),  w[5].toDouble(),  w[7].toDouble(),  w[9].toDouble(),
+          w[11].toDouble(), w[13].toDouble(), w[15].toDouble(), w[17].toDouble(), w[19].toDouble()};
 }
 
 // `count` files of `size` in `dir`: FITS frames, or JPEGs copied from four different ones.
@@ -335,10 +350,13 @@ bool night(bool fits, int count, QSize size, bool against_ds9) {
   if (ours.images != count) return false;
   std::printf("  opened in %.0f ms, every fitted copy made %.0f ms after the start (%.0f MB), peak %.0f MB\n",
               ours.load_ms, ours.copies_ms, ours.copies_mb, ours.peak);
-  std::printf("  fitted playback: %.0f steps/s (target >= 60), %.0f repaints/s\n", ours.steps, ours.paints);
+  std::printf(
+      "  fitted playback: %.0f steps/s (target >= 60), %.0f repaints/s, %.2f ms of processor time a step\n",
+      ours.steps, ours.paints, ours.step_cpu);
   bool met = ours.steps >= 60;
   if (fits) {
-    std::printf("  a new stretch in every copy: %.0f ms (target < 200)\n", ours.stretch_ms);
+    std::printf("  a new stretch in every copy: %.0f ms (target < 200), %.0f ms of processor time\n",
+                ours.stretch_ms, ours.stretch_cpu);
     met = met && ours.stretch_ms >= 0 && ours.stretch_ms < 200;
   }
   if (against_ds9) {
@@ -358,6 +376,13 @@ bool night(bool fits, int count, QSize size, bool against_ds9) {
     }
   }
   return met;
+}
+
+// The machine's load average over the last minute, five and fifteen.
+QString load_average() {
+  QFile file("/proc/loadavg");
+  if (!file.open(QIODevice::ReadOnly)) return "unknown";
+  return QString::fromLatin1(file.readAll()).section(' ', 0, 2);
 }
 
 // A private X server for this program and DS9 alike.
@@ -391,6 +416,7 @@ int main(int argc, char** argv) {
     std::printf("Xvfb could not be started\n");
     return 1;
   }
+  std::printf("load average at the start: %s\n", qPrintable(load_average()));
   met = night(false, 150, {3000, 2000}, false) && met;
   met = night(true, 150, {3000, 2000}, true) && met;
   met = night(false, 500, {1500, 1000}, false) && met;
