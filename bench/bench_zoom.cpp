@@ -4,6 +4,8 @@
 // a point taken with Snap to star on a star field.  Then a night of 150 FITS frames of
 // 6000 x 4000 opened from their files and played at actual size (target >= 30 steps/s).
 
+#include <sys/resource.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -157,11 +159,19 @@ bool night_at_actual_size() {
   std::vector<double> steps;
   for (int i = 0; i < frames; ++i) steps.push_back(step_ms(form, i));
   const double step = median(steps);
+  // Processor time as well: on a machine shared with other work the wall time tells the load too.
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
   const double steps_per_second = playback_steps_per_second(form);
+  getrusage(RUSAGE_SELF, &after);
+  auto ms = [](const rusage& u) {
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  };
+  const double step_cpu = (ms(after) - ms(before)) / (steps_per_second * seconds_of_playback);
   std::printf(
       "%d FITS frames of %dx%d at actual size: steps with repaint median %.2f ms, timed playback "
-      "%.0f steps/s (target >= 30)\n",
-      form.set.image_count, picture_size.width(), picture_size.height(), step, steps_per_second);
+      "%.0f steps/s (target >= 30), %.2f ms of processor time a step\n",
+      form.set.image_count, picture_size.width(), picture_size.height(), step, steps_per_second, step_cpu);
   return form.set.image_count == frames && steps_per_second >= 30;
 }
 
