@@ -74,4 +74,5 @@ void Ttovra_form::append_image(const QString& path, std::unique_ptr<tovra::Pictu
   if (!set.first_picture) set.first_picture = record;
   image_list_box->add_object(parts.name, record);
   ++set.image_count;
+  keep_display_copy(record);
 }

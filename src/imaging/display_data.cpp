@@ -203,8 +203,10 @@ DisplayData display_data(const PictureData& data, const QRectF& area, QSize size
   return out;
 }
 
-QImage render_stretched(const DisplayData& shown, const Stretch& stretch) {
-  QImage image = new_raster(shown.width, shown.height, QImage::Format_RGB32);
+QImage render_stretched(const DisplayData& shown, const Stretch& stretch, bool one_byte_grey) {
+  const bool grey_bytes = one_byte_grey && shown.channels == 1;
+  QImage image =
+      new_raster(shown.width, shown.height, grey_bytes ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
   if (image.isNull()) throw PictureError("not enough memory for the display copy");
   const std::vector<uchar> table = grey_table(stretch);
   // The place of a value in the table, as a scale and a shift in single precision where they fit
@@ -227,6 +229,11 @@ QImage render_stretched(const DisplayData& shown, const Stretch& stretch) {
   const bool luminance = shown.channels == 3 && stretch.colour == ColourStretch::luminance;
   const float* v = shown.values.data();
   for (int y = 0; y < shown.height; ++y) {
+    if (grey_bytes) {
+      uchar* bytes = image.scanLine(y);
+      for (int x = 0; x < shown.width; ++x) bytes[x] = uchar(grey(*v++));
+      continue;
+    }
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     if (shown.channels == 1) {
       for (int x = 0; x < shown.width; ++x) line[x] = 0xff000000u | 0x010101u * grey(*v++);

@@ -89,6 +89,7 @@ void Ttovra_form::create_controls() {
   image_panel = make_panel(client, QRect(0, 24, 529, 425));
   Image_canvas = new tovra::ImageCanvas(image_panel);
   Image_canvas->setGeometry(1, 1, 527, 423);
+  connect(Image_canvas, &tovra::ImageCanvas::fitted_size_changed, this, [this] { keep_display_copies(); });
 
   image_list_box = new tovra::ImageListBox(client);
   image_list_box->setGeometry(528, 24, 160, 457);

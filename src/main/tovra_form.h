@@ -193,6 +193,9 @@ class Ttovra_form : public QMainWindow {
   // Showing and loading images (imageset/).
   void show_image();
   void show_record(const t_picture* record);  // the record's picture on the canvas, as the view shows it
+  void keep_display_copy(const t_picture* record,
+                         bool first = false);  // its fitted copy, made in the background
+  void keep_display_copies();                  // every image's fitted copy, the shown image's first
   void update_current_picture();
   std::optional<QPointF> view_anchor(const t_picture* record) const;  // the point a zoomed view keeps
   void update_list_enabled();  // enabled unless playback runs or an extended-cursor run holds it

@@ -54,4 +54,10 @@ struct DisplayState {
   // drawn for it alone.
   const t_picture* shown_record = nullptr;
   quint64 shown_serial = 0;
+  // The stretches and view the set's fitted copies were last asked for (see view_generation).
+  qint64 copies_generation = -1;
+  // Changes whenever a stretch is chosen or the view's settings change what the images show.
+  qint64 view_generation() const {
+    return stretch_serial * 4 + (same_stretch ? 2 : 0) + (difference ? 1 : 0);
+  }
 };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QRegion>
+#include <QResizeEvent>
 #include <algorithm>
 #include <array>
 
@@ -78,6 +79,9 @@ QRect aligned_to(const QRect& part, int den, QSize picture) {
 }  // namespace
 
 ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
+  connect(&fitted_copies_, &FittedCopies::made, this, [this](FittedCopies::Slot slot) {
+    if (slot == slot_ && slot_ && zoom_.fit) update();
+  });
   setMouseTracking(true);
   // A click on the picture takes the keyboard from a field typed in, so that the window's keys
   // (stepping, playing, the crop frame) work again.
@@ -96,10 +100,12 @@ void ImageCanvas::set_picture(const QImage& picture, std::optional<QPointF> anch
   show_picture(Picture(PictureKind::bitmap, picture), anchor);
 }
 
-void ImageCanvas::show_picture(const Picture& picture, std::optional<QPointF> anchor) {
+void ImageCanvas::show_picture(const Picture& picture, std::optional<QPointF> anchor,
+                               FittedCopies::Slot slot) {
   if (anchor && anchor_) centre_ += *anchor - *anchor_;
   anchor_ = anchor;
   shown_ = picture;  // shared: showing a picture copies no pixels
+  slot_ = slot;
   raster_ = QImage();
   frames_.clear();
   composed_ = QImage();
@@ -114,6 +120,25 @@ void ImageCanvas::show_picture(const Picture& picture, std::optional<QPointF> an
 const QImage& ImageCanvas::raster() const {
   if (raster_.isNull() && !shown_.is_empty()) raster_ = shown_.raster();
   return raster_;
+}
+
+// The pixels `pixels` (within the picture) as an 8-bit raster of their own.  Linear data with no
+// rendering made yet renders that part alone, through the same stretch, so that a set of camera
+// frames looked at closely renders a canvas of pixels a step, not a whole frame.
+QImage ImageCanvas::raster_of(const QRect& pixels) const {
+  if (raster_.isNull() && shown_.data() && !pixels.isEmpty()) {
+    const std::unique_ptr<PictureData> part =
+        cut_data(*shown_.data(), CutArea{pixels.x(), pixels.y(), pixels.width(), pixels.height()});
+    return render_stretched(*part, shown_.stretch());
+  }
+  const QImage& whole = raster();
+  if (pixels == whole.rect()) return whole;
+  const bool whole_bytes = whole.depth() % 8 == 0 && whole.colorCount() == 0;
+  if (!whole_bytes) return whole.copy(pixels);
+  // A view on the part: the picture outlives the painting that uses it.
+  return QImage(
+      whole.constBits() + qint64(pixels.top()) * whole.bytesPerLine() + pixels.left() * (whole.depth() / 8),
+      pixels.width(), pixels.height(), whole.bytesPerLine(), whole.format());
 }
 
 const QImage& ImageCanvas::picture() const {
@@ -171,15 +196,18 @@ void ImageCanvas::paintEvent(QPaintEvent* event) {
 // At its own size the picture is painted straight from its pixels; enlarged, its pixels are
 // repeated (sharp); reduced, a smooth copy of the visible part is made once and kept.
 void ImageCanvas::paint_picture(QPainter& painter, const CanvasView& shown, const QRect& area) {
+  if (paint_fitted(painter, shown, area)) return;
   const QRect& placed = shown.placed;
   if (placed.size() == shown_.size()) {
-    painter.drawImage(area.topLeft(), paintable_part(raster(), area.translated(-placed.topLeft())));
+    const QRect pixels = area.translated(-placed.topLeft());
+    painter.drawImage(area.topLeft(), paintable_part(raster_of(pixels), QRect(QPoint(), pixels.size())));
     return;
   }
   if (placed.width() > shown_.width()) {
     const QRect pixels = picture_pixels_under(shown, area);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(picture_rect_to_canvas(shown, QRectF(pixels)), paintable_part(raster(), pixels));
+    painter.drawImage(picture_rect_to_canvas(shown, QRectF(pixels)),
+                      paintable_part(raster_of(pixels), QRect(QPoint(), pixels.size())));
     return;
   }
   // The copy covers everything visible, not only this area, so that repainting a strip (a frame
@@ -189,6 +217,37 @@ void ImageCanvas::paint_picture(QPainter& painter, const CanvasView& shown, cons
   const QRect target = picture_rect_to_canvas(shown, QRectF(pixels));
   const QImage copy = display_cache_.scaled_part(shown_, pixels, target.size(), [this] { return raster(); });
   painter.drawImage(area.topLeft(), copy, area.translated(-target.topLeft()));
+}
+
+// An image of the set fitted to the canvas below its own size is painted from its fitted copy.
+// While that copy is being made again for a new canvas size, the copy for the former size stands
+// in, scaled; a copy through another stretch or of other pixels never does: the copy is then made
+// at once (for linear data whose reduction is kept, only rendered).
+bool ImageCanvas::paint_fitted(QPainter& painter, const CanvasView& shown, const QRect& area) {
+  const QRect& placed = shown.placed;
+  if (!slot_ || !zoom_.fit || placed.width() >= shown_.width()) return false;
+  QImage copy = fitted_copies_.ready(slot_, shown_, placed.size());
+  if (copy.isNull()) {
+    const QImage stand_in = fitted_copies_.stand_in(slot_, shown_);
+    if (!stand_in.isNull()) {
+      fitted_copies_.request(slot_, shown_, placed.size(), true);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      painter.drawImage(placed, stand_in);
+      return true;
+    }
+    copy = fitted_copies_.make_now(slot_, shown_, placed.size());
+  }
+  painter.drawImage(area.topLeft(), copy, area.translated(-placed.topLeft()));
+  return true;
+}
+
+void ImageCanvas::keep_fitted_copy(FittedCopies::Slot slot, const Picture& picture, bool first) {
+  const QRect placed = fit_and_centre(picture.size(), size());
+  if (picture.is_empty() || placed.isEmpty() || placed.width() >= picture.width()) {
+    fitted_copies_.forget(slot);
+    return;
+  }
+  fitted_copies_.request(slot, picture, placed.size(), first);
 }
 
 // The frames are inverted on the screen, one canvas pixel wide along the outer edge of the
@@ -203,10 +262,12 @@ void ImageCanvas::paint_frames(QPainter& painter, const CanvasView& shown, const
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void ImageCanvas::resizeEvent(QResizeEvent*) {
-  // Copies made for the old size are of no more use.
+void ImageCanvas::resizeEvent(QResizeEvent* event) {
+  // Copies made for the old size are of no more use; fitted copies stand in until they are made
+  // again.
   display_cache_.clear();
   update_zoom_label();
+  if (event->size() != event->oldSize()) Q_EMIT fitted_size_changed();
 }
 
 QString ImageCanvas::zoom_text() const {
