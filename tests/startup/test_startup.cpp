@@ -111,7 +111,8 @@ void StartupTest::menus_hold_their_items() {
   QCOMPARE(titles, (QStringList{"&File", "&Edit", "&View", "Align", "&Play", "&Help"}));
   QCOMPARE(captions(form.file_menu),
            (QStringList{"&Open images", "Open &alignment file", "&Recent alignment files",
-                        "&Export cropped images", "Export a&nimation...", "&Save alignment file", "E&xit"}));
+                        "&Export cropped images", "Export a&nimation...", "Export animation of the &view...",
+                        "&Save alignment file", "E&xit"}));
   QCOMPARE(captions(form.edit_menu), (QStringList{"&Delete selected", "Move image &up", "Move image &down"}));
   QCOMPARE(captions(form.align_menu),
            (QStringList{"&Select alignment points", "&Find the other points", "Toggle point/extended Cursor",
@@ -134,7 +135,8 @@ void StartupTest::menus_hold_their_items() {
       {form.find_points_item, "Ctrl+F"},  {form.export_animation_item, "Ctrl+G"},
       {form.mark_object_item, "Ctrl+M"},  {form.stretch_item, "Ctrl+H"},
       {form.same_stretch_item, "Ctrl+L"}, {form.difference_item, "Ctrl+D"},
-      {form.show_time_item, "Ctrl+T"}};
+      {form.show_time_item, "Ctrl+T"},    {form.export_view_animation_item, "Ctrl+Shift+G"},
+      {form.open_files_item, "Ctrl+O"},   {form.save_project_item, "Ctrl+S"}};
   for (const auto& [item, key] : keyed) QCOMPARE(item->shortcut(), QKeySequence(key));
   for (QMenu* menu : {form.file_menu, form.edit_menu, form.align_menu, form.help_menu})
     for (QAction* action : menu->actions())
