@@ -195,7 +195,9 @@ class TestDisplayCopies : public QObject {
     w.form.Image_canvas->pan_by(QPoint(-130, -70));
     const QRect placed = w.form.Image_canvas->shown_rect();
     const QImage grab = w.canvas_grab();
-    const QRect visible = placed & w.form.Image_canvas->rect();
+    // The overview stands in the upper left corner while zoomed in: compare the lower right quarter.
+    QRect visible = placed & w.form.Image_canvas->rect();
+    visible.setTopLeft(visible.center());
     const QImage rendering = w.form.shown_picture(w.form.record_at(0)).raster();
     QCOMPARE(grab.copy(visible),
              rendering.copy(visible.translated(-placed.topLeft())).convertToFormat(QImage::Format_RGB32));

@@ -42,9 +42,9 @@ first=$(shown start)
 echo "shown at first: $first"
 [ "$first" = "${lefts[2]}" ] || { echo "FAIL: the last frame's left part is not shown"; exit 1; }
 
-# The interval field: in the bottom panel, right of the label and the unit box.
+# The interval field: in the bottom panel above the status line, right of the label and the unit box.
 xdotool windowfocus --sync "$main"
-xdotool mousemove --window "$main" 150 $((win_h - 18)) click 1
+xdotool mousemove --window "$main" 150 $((win_h - 44)) click 1
 sleep 0.3
 xdotool type --delay 20 "3"
 xdotool key ctrl+period
