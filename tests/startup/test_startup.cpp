@@ -120,9 +120,9 @@ void StartupTest::menus_hold_their_items() {
                         "Sub-pixel registration", "", "&Report observations...", "Observer and &object...",
                         "Solve sky position..."}));
   QVERIFY(form.snap_to_star_item->isCheckable());
-  QCOMPARE(captions(form.view_menu),
-           (QStringList{"&Fit to window", "&Actual size", "Zoom &in", "Zoom &out", "", "&Stretch...",
-                        "Same stretch for all &images", "&Difference from reference", "Show &time", "&Header"}));
+  QCOMPARE(captions(form.view_menu), (QStringList{"&Fit to window", "&Actual size", "Zoom &in", "Zoom &out",
+                                                  "", "&Stretch...", "Same stretch for all &images",
+                                                  "&Difference from reference", "Show &time", "&Header"}));
   QCOMPARE(form.fit_to_window_item->shortcut(), QKeySequence("Ctrl+0"));
   QCOMPARE(form.actual_size_item->shortcut(), QKeySequence("Ctrl+1"));
   QCOMPARE(form.zoom_in_item->shortcuts(),
