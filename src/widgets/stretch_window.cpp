@@ -271,4 +271,8 @@ void StretchWindow::colour_chosen(int index) {
   choose(chosen);
 }
 
+StretchWindow::~StretchWindow() {
+  for (QLineEdit* field : fields_) field->disconnect(this);
+}
+
 }  // namespace tovra

@@ -27,6 +27,9 @@ class StretchWindow : public QWidget {
 
  public:
   explicit StretchWindow(QWidget* parent = nullptr);
+  // Lets go of the fields first: a field losing the focus as the window goes would otherwise
+  // report a typed value to a window no longer there.
+  ~StretchWindow() override;
 
   // Shows `histogram` with the markers at `current`; Auto restores `automatic`.  Emits nothing.
   void set_picture(const Histogram& histogram, const Stretch& automatic, const Stretch& current);
