@@ -11,8 +11,13 @@
 //   of the pixels around it) on the reference and on the frame of the brightest sky (target: >= 80
 //   on the reference); the same measured through DS9's zscale limits (SAOImage DS9, driven through
 //   XPA on a private X server) on the same frames, side by side;
+// - a star near each frame's own limit (peak five times that frame's noise) above its sky at 1:1 on
+//   every frame: what "near the limit" means once the sky has risen;
+// - our zscale fit on a sample taken as DS9 takes it (about 600 pixels from five rows) beside DS9's
+//   limits: where the two ranges differ, whether the fit or the sample makes the difference;
 // - the same stretch held in absolute values (today's "same stretch"), for comparison;
-// - a new stretch applied to the display copies of all 150 frames (target: < 200 ms).
+// - a new stretch applied to the display copies of all 150 frames (target: < 200 ms), as the
+//   window remakes them: one byte a pixel, on a pool of as many threads as the machine has cores.
 
 #include <fitsio.h>
 
@@ -21,6 +26,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -52,6 +58,12 @@ const double asteroid_peak = 5 * noise_of(sky_of_frame(0));
 
 QPointF asteroid_at(int i) {
   return {1500 + 6.3 * i, 1200 + 2.1 * i};
+}
+
+// A star of five times each frame's own noise, in a clear part of the field.
+const QPointF limit_star(3700.4, 2600.6);
+double limit_star_peak(int i) {
+  return 5 * noise_of(sky_of_frame(i));
 }
 
 struct Star {
@@ -95,6 +107,7 @@ std::shared_ptr<PictureData> frame(int i, const std::vector<Star>& stars) {
   for (const Star& s : stars) add_star(values, s.x, s.y, s.peak);
   const QPointF a = asteroid_at(i);
   add_star(values, a.x(), a.y(), asteroid_peak);
+  add_star(values, limit_star.x(), limit_star.y(), limit_star_peak(i));
   auto data = std::make_shared<PictureData>();
   data->type = SampleType::u16;
   data->width = width;
@@ -114,9 +127,21 @@ std::shared_ptr<PictureData> frame(int i, const std::vector<Star>& stars) {
   return data;
 }
 
-QRectF patch_area(int i) {
-  const QPointF a = asteroid_at(i);
+QRectF patch_around(QPointF a) {
   return QRectF(std::floor(a.x()) - patch / 2, std::floor(a.y()) - patch / 2, patch, patch);
+}
+
+// About 600 pixels from five rows spread over the frame, 120 from each, the way DS9 and IRAF take
+// their zscale sample (rows counted from the FITS file's first row, the bottom one).
+std::vector<double> sample_as_ds9(const PictureData& data) {
+  const int column_step = std::max(2, (data.width + 119) / 120);
+  const int row_step = std::max(2, data.height / 5);
+  std::vector<double> sample;
+  for (int fits_row = (row_step + 1) / 2; fits_row <= data.height; fits_row += row_step) {
+    const auto* row = reinterpret_cast<const quint16*>(data.row(data.height - fits_row));
+    for (int x = 0; x < data.width; x += column_step) sample.push_back(row[x]);
+  }
+  return sample;
 }
 
 int median_grey(const QImage& image) {
@@ -142,8 +167,10 @@ QImage linear_piece(const DisplayData& piece, double z1, double z2) {
 }
 
 struct FrameMeasure {
-  DisplayData copy;   // the display copy's values
-  DisplayData piece;  // the asteroid's patch at 1:1
+  DisplayData copy;         // the display copy's values
+  DisplayData piece;        // the asteroid's patch at 1:1
+  DisplayData limit_piece;  // the patch of the star near the frame's own limit, at 1:1
+  ZscaleRange sampled_as_ds9;
   StretchSky sky;
   Stretch automatic;
 };
@@ -242,10 +269,12 @@ int main(int argc, char** argv) {
     m.sky = physical_sky(*data, picture.stretch_measures().sky);
     m.automatic = physical_stretch(*data, picture.stretch_measures().automatic);
     m.copy = display_data(*data, QRectF(0, 0, width, height), shown);
-    m.piece = display_data(*data, patch_area(i), QSize(patch, patch));
+    m.piece = display_data(*data, patch_around(asteroid_at(i)), QSize(patch, patch));
+    m.limit_piece = display_data(*data, patch_around(limit_star), QSize(patch, patch));
     if (std::find(compared.begin(), compared.end(), i) != compared.end()) {
       const QString path = dir.filePath(QString("frame%1.fits").arg(i));
       if (write_fits(path, *data)) fits_files << path;
+      m.sampled_as_ds9 = zscale(sample_as_ds9(*data));
     }
   }
   std::sort(measure_ms.begin(), measure_ms.end());
@@ -255,7 +284,7 @@ int main(int argc, char** argv) {
   const SkyStretch relative = relative_to_sky(reference.automatic, reference.sky);
   const int reference_sky = median_grey(render_stretched(reference.copy, reference.automatic));
   int worst_sky = 0, worst_absolute = 0;
-  double least_contrast = 1e9;
+  double least_contrast = 1e9, least_limit = 1e9, most_limit = 0;
   std::vector<double> contrast(frames);
   for (int i = 0; i < frames; ++i) {
     const FrameMeasure& m = measures[size_t(i)];
@@ -265,16 +294,32 @@ int main(int argc, char** argv) {
         worst_absolute, std::abs(median_grey(render_stretched(m.copy, reference.automatic)) - reference_sky));
     contrast[size_t(i)] = asteroid_contrast(render_stretched(m.piece, own));
     least_contrast = std::min(least_contrast, contrast[size_t(i)]);
+    const double limit = asteroid_contrast(render_stretched(m.limit_piece, own));
+    least_limit = std::min(least_limit, limit);
+    most_limit = std::max(most_limit, limit);
   }
 
-  // A new stretch (the white point moved) applied to every frame's display copy.
+  // A new stretch (the white point moved) applied to every frame's display copy: one after another
+  // on this thread for the processor time, and on a pool of the machine's cores as the window does.
   int round = 0;
-  const auto restretch = [&] {
+  const auto next_stretch = [&] {
     SkyStretch next = relative;
     next.white_sigmas += 0.1 * ++round;
-    for (const FrameMeasure& m : measures) render_stretched(m.copy, on_sky(next, m.sky));
+    return next;
   };
-  const double wall = median_ms(5, restretch), cpu = median_cpu_ms(5, restretch);
+  const auto restretch = [&] {
+    const SkyStretch next = next_stretch();
+    for (const FrameMeasure& m : measures) render_stretched(m.copy, on_sky(next, m.sky), true);
+  };
+  QThreadPool pool;
+  pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+  const auto restretch_on_pool = [&] {
+    const SkyStretch next = next_stretch();
+    for (const FrameMeasure& m : measures)
+      pool.start([&m, next] { render_stretched(m.copy, on_sky(next, m.sky), true); });
+    pool.waitForDone();
+  };
+  const double cpu = median_cpu_ms(5, restretch), wall = median_ms(5, restretch_on_pool);
 
   std::printf("150 frames of 4896 x 3264, sky rising from 1100 to 2900, one stretch for the set:\n");
   std::printf("  measuring a frame's stretch and sky: median %.1f ms\n", measure_ms[measure_ms.size() / 2]);
@@ -291,9 +336,12 @@ int main(int argc, char** argv) {
       "  asteroid above its sky at 1:1: reference %.0f (target >= 80), brightest sky %.0f, least %.0f\n",
       contrast.front(), contrast.back(), least_contrast);
   std::printf(
-      "  new stretch on the display copies of all 150 frames (%d x %d): %.1f ms wall, %.1f ms processor "
-      "(target < 200)\n",
-      shown.width(), shown.height(), wall, cpu);
+      "  a star of five times each frame's own noise above its sky at 1:1: %.0f to %.0f over the frames\n",
+      least_limit, most_limit);
+  std::printf(
+      "  new stretch on the display copies of all 150 frames (%d x %d): %.1f ms wall on %d threads "
+      "(target < 200), %.1f ms processor on one\n",
+      shown.width(), shown.height(), wall, pool.maxThreadCount(), cpu);
 
   bool ds9_ok = false;
   if (have("ds9") && have("xpaset") && have("Xvfb") && fits_files.size() == int(compared.size())) {
@@ -316,8 +364,14 @@ int main(int argc, char** argv) {
             their_sky, median_grey(render_stretched(m.copy, on_sky(relative, m.sky))), theirs,
             contrast[size_t(compared[k])], contrast[size_t(compared[k])] / theirs);
       }
+      std::printf("  our zscale fit on a sample taken as DS9 takes it (frame: DS9 z1..z2, ours z1..z2):\n");
+      for (size_t k = 0; k < compared.size(); ++k) {
+        const ZscaleRange& ours = measures[size_t(compared[k])].sampled_as_ds9;
+        std::printf("    frame %3d: %.1f..%.1f, %.1f..%.1f\n", compared[k] + 1, limits[k].z1, limits[k].z2,
+                    ours.z1, ours.z2);
+      }
     }
   }
   if (!ds9_ok) std::printf("  DS9 could not be run (packages saods9, xpa-tools, xvfb): no side by side\n");
-  return worst_sky <= 12 && contrast.front() >= 80 && cpu < 200 ? 0 : 1;
+  return worst_sky <= 12 && contrast.front() >= 80 && wall < 200 ? 0 : 1;
 }

@@ -5,6 +5,10 @@
 #include <limits>
 #include <type_traits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "imaging/debayer.h"
 #include "imaging/picture_limits.h"
 #include "imaging/raster_memory.h"
@@ -228,6 +232,38 @@ QImage render_stretched(const DisplayData& shown, const Stretch& stretch, bool o
   const auto grey = [&](float v) -> unsigned { return grey_at(position(v)); };
   const bool luminance = shown.channels == 3 && stretch.colour == ColourStretch::luminance;
   const float* v = shown.values.data();
+  if (grey_bytes && fast && table[0] == 0) {
+    // The common case, every display copy of a grey picture remade for a new stretch: without
+    // branches, so that it keeps to a nanosecond or so a pixel. Below the range, and a NaN, fall to
+    // the table's first entry, black.
+    const auto last = float(normalised_steps);
+    const uchar* greys = table.data();
+    for (int y = 0; y < shown.height; ++y) {
+      uchar* bytes = image.scanLine(y);
+      int x = 0;
+#ifdef __SSE2__
+      // Four places at once; the greater of a NaN and zero is zero here.
+      const __m128 scale4 = _mm_set1_ps(fast_scale), shift4 = _mm_set1_ps(fast_shift);
+      const __m128 zero4 = _mm_setzero_ps(), last4 = _mm_set1_ps(last);
+      alignas(16) int at[4];
+      for (; x + 4 <= shown.width; x += 4) {
+        const __m128 p = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(v + x), scale4), shift4);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(p, zero4), last4)));
+        bytes[x] = greys[at[0]];
+        bytes[x + 1] = greys[at[1]];
+        bytes[x + 2] = greys[at[2]];
+        bytes[x + 3] = greys[at[3]];
+      }
+#endif
+      for (; x < shown.width; ++x) {
+        const float p = v[x] * fast_scale + fast_shift;
+        bytes[x] = greys[int(std::min(p > 0.0f ? p : 0.0f, last))];
+      }
+      v += shown.width;
+    }
+    return image;
+  }
   for (int y = 0; y < shown.height; ++y) {
     if (grey_bytes) {
       uchar* bytes = image.scanLine(y);

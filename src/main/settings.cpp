@@ -125,6 +125,7 @@ void Ttovra_form::load_settings() {
   set_cursor_mode(settings_file.read_integer("controls", "align_type", 1));
   set_snap_to_star(settings_file.read_bool("controls", "snap_to_star", true));
   set_subpixel_registration(settings_file.read_bool("controls", "subpixel_registration", true));
+  set_relative_to_sky(settings_file.read_bool("controls", "relative_to_sky", true));
   parse_interval();
   read_recent_files(settings_file);
 
@@ -155,6 +156,7 @@ void Ttovra_form::save_settings() {
   settings_file.write_integer("controls", "align_type", frame.cursor_mode == 2 ? 2 : 1);
   settings_file.write_bool("controls", "snap_to_star", capture.snap_to_star);
   settings_file.write_bool("controls", "subpixel_registration", capture.subpixel_registration);
+  settings_file.write_bool("controls", "relative_to_sky", display.relative_to_sky);
   // Written afresh, so that files that left the list leave the file too.
   settings_file.erase_section("recent");
   int written = 0;

@@ -70,6 +70,7 @@ class SkyStretchTest : public QObject {
   void relative_stretch_on_rising_sky();
   void curves_data();
   void curves();
+  void one_byte_greys_are_the_same_greys();
   void luminance_keeps_colour();
   void eight_bit_pictures_data();
   void eight_bit_pictures();
@@ -208,6 +209,31 @@ void SkyStretchTest::curves() {
                               .arg(expected)));
     }
   }
+}
+
+// The display copies of grey pictures are one byte a pixel, made by their own quick loop: the same
+// greys as the colour rendering for values below, inside and above the range, no data (NaN) and
+// infinities, on rows whose length is no multiple of four, through each curve and a reversed range.
+void SkyStretchTest::one_byte_greys_are_the_same_greys() {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  DisplayData copy;
+  copy.width = 7;
+  copy.height = 3;
+  copy.values = {-inf, -5,  99.9f, 100, 100.01f, 150,    300, 600, 1099.9f, 1100, 1100.1f,
+                 5000, inf, nan,   0,   1e30f,   -1e30f, 200, 250, 700,     1000};
+  for (const StretchCurve curve : {StretchCurve::linear, StretchCurve::asinh, StretchCurve::log})
+    for (const Stretch& s :
+         {Stretch::from_points(100, 300, 1100, curve), Stretch::from_points(1100, 300, 100, curve)}) {
+      const QImage colour = render_stretched(copy, s), bytes = render_stretched(copy, s, true);
+      QCOMPARE(bytes.format(), QImage::Format_Grayscale8);
+      for (int i = 0; i < copy.width * copy.height; ++i) {
+        const QPoint p(i % copy.width, i / copy.width);
+        QVERIFY2(grey(bytes, p) == grey(colour, p), qPrintable(QString("%1: %2 against %3")
+                                                                   .arg(copy.values[size_t(i)])
+                                                                   .arg(grey(bytes, p))
+                                                                   .arg(grey(colour, p))));
+      }
+    }
 }
 
 // A colour field whose green is twice its red and blue three times it, red at the black point:

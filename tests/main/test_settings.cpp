@@ -16,6 +16,7 @@
 #include "platform/ini_file.h"
 #include "scripted_dialogs.h"
 #include "test_support.h"
+#include "widgets/stretch_window.h"
 
 class SettingsTest : public QObject {
   Q_OBJECT
@@ -49,8 +50,8 @@ class SettingsTest : public QObject {
   void interval_and_unit();
   void align_type_chooses_the_cursor_data();
   void align_type_chooses_the_cursor();
-  void snap_to_star_is_remembered_data();
-  void snap_to_star_is_remembered();
+  void checks_are_remembered_data();
+  void checks_are_remembered();
   void stored_size_and_position_are_applied();
   void stored_size_and_position_are_kept_on_the_screen_data();
   void stored_size_and_position_are_kept_on_the_screen();
@@ -182,36 +183,53 @@ void SettingsTest::align_type_chooses_the_cursor() {
   QCOMPARE(icon_image(form.cursor_button, glyph), glyph.toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
-void SettingsTest::snap_to_star_is_remembered_data() {
+void SettingsTest::checks_are_remembered_data() {
+  QTest::addColumn<QString>("key");
   QTest::addColumn<QByteArray>("ini");
-  QTest::addColumn<bool>("snap");
-  QTest::newRow("no file: on") << QByteArray() << true;
-  QTest::newRow("off") << QByteArray("[controls]\nsnap_to_star=0\n") << false;
-  QTest::newRow("on") << QByteArray("[controls]\nsnap_to_star=1\n") << true;
-  QTest::newRow("not a number: on") << QByteArray("[controls]\nsnap_to_star=no\n") << true;
+  QTest::addColumn<bool>("on");
+  for (const char* key : {"snap_to_star", "relative_to_sky"}) {
+    const QByteArray line = QByteArray("[controls]\n") + key + "=";
+    QTest::addRow("%s: no file: on", key) << key << QByteArray() << true;
+    QTest::addRow("%s: off", key) << key << line + "0\n" << false;
+    QTest::addRow("%s: on", key) << key << line + "1\n" << true;
+    QTest::addRow("%s: not a number: on", key) << key << line + "no\n" << true;
+  }
 }
 
-// Read at start with the menu item's check mark, written at close, read back the same.
-void SettingsTest::snap_to_star_is_remembered() {
+// Align > Snap to star and the Stretch window's "Relative to each image's sky": read at start with
+// their check marks, written at close, read back the same.
+void SettingsTest::checks_are_remembered() {
+  QFETCH(QString, key);
   QFETCH(QByteArray, ini);
-  QFETCH(bool, snap);
+  QFETCH(bool, on);
+  const bool snap = key == "snap_to_star";
+  // What the program holds and what its check mark shows.
+  const auto state = [&](Ttovra_form& form) {
+    if (snap) return std::pair(form.capture.snap_to_star, form.snap_to_star_item->isChecked());
+    form.stretch_itemClick();  // the Stretch window shows the check
+    return std::pair(form.display.relative_to_sky, form.stretch_window->relative());
+  };
   {
     Ttovra_form form;
-    form.set_snap_to_star(!snap);
+    if (snap)
+      form.set_snap_to_star(!on);
+    else
+      form.set_relative_to_sky(!on);
     load(form, ini.isEmpty() ? nullptr : ini.constData());
-    QCOMPARE(form.capture.snap_to_star, snap);
-    QCOMPARE(form.snap_to_star_item->isChecked(), snap);
-    form.snap_to_star_item->trigger();  // the user turns it over
-    QCOMPARE(form.capture.snap_to_star, !snap);
+    QCOMPARE(state(form), std::pair(on, on));
+    if (snap)
+      form.snap_to_star_item->trigger();  // the user turns it over
+    else
+      form.set_relative_to_sky(!on);
+    QCOMPARE(state(form), std::pair(!on, !on));
     form.show();
     form.close();
   }
-  QCOMPARE(tovra::IniFile(ini_path()).read_string("controls", "snap_to_star", "?"),
-           QString(snap ? "0" : "1"));
+  QCOMPARE(tovra::IniFile(ini_path()).read_string("controls", key, "?"), QString(on ? "0" : "1"));
   Ttovra_form next;
   next.places.exe_dir = dir.path() + "/";
   next.load_settings();
-  QCOMPARE(next.snap_to_star_item->isChecked(), !snap);
+  QCOMPARE(state(next), std::pair(!on, !on));
 }
 
 void SettingsTest::stored_size_and_position_are_applied() {
