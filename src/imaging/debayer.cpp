@@ -52,40 +52,18 @@ struct Sites {
   }
 };
 
-struct Span {
-  int first = 0;
-  int last = 0;
-};
-
-// The data pixels along one axis that each display pixel covers (the one under its centre where
-// the display is larger), clipped to the picture.
-std::vector<Span> spans(double start, double length, int count, int data_length) {
-  std::vector<Span> result(static_cast<size_t>(count));
-  const double step = length / count;
-  const auto clip = [&](double v) { return int(std::clamp(std::floor(v), 0.0, double(data_length))); };
-  for (int i = 0; i < count; ++i) {
-    if (step >= 1) {
-      result[size_t(i)] = {clip(start + i * step), clip(start + (i + 1) * step)};
-    } else {
-      const double centre = std::floor(start + (i + 0.5) * step);
-      result[size_t(i)] = {clip(centre), clip(centre + 1)};
-    }
-  }
-  return result;
-}
-
 template <typename Access>
 class MosaicReducer {
  public:
   MosaicReducer(const PictureData& data, const QRectF& area, QSize size, DisplayData& out)
       : sites_{data, *data.mosaic},
         out_(out),
-        columns_(spans(area.left(), area.width(), size.width(), data.width)),
-        rows_(spans(area.top(), area.height(), size.height(), data.height)) {
-    wide_columns_ =
-        std::all_of(columns_.begin(), columns_.end(), [](const Span& s) { return s.last - s.first >= 2; });
-    narrow_columns_ =
-        std::all_of(columns_.begin(), columns_.end(), [](const Span& s) { return s.last - s.first <= 1; });
+        columns_(display_spans(area.left(), area.width(), size.width(), data.width)),
+        rows_(display_spans(area.top(), area.height(), size.height(), data.height)) {
+    wide_columns_ = std::all_of(columns_.begin(), columns_.end(),
+                                [](const DisplaySpan& s) { return s.last - s.first >= 2; });
+    narrow_columns_ = std::all_of(columns_.begin(), columns_.end(),
+                                  [](const DisplaySpan& s) { return s.last - s.first <= 1; });
     first_ = columns_.front().first;
     column_of_.resize(size_t(std::max(0, columns_.back().last - first_)));
     for (int i = 0; i < int(columns_.size()); ++i)
@@ -97,7 +75,7 @@ class MosaicReducer {
 
   void run() {
     for (int j = 0; j < out_.height; ++j) {
-      const Span rows = rows_[size_t(j)];
+      const DisplaySpan rows = rows_[size_t(j)];
       float* out = out_.values.data() + size_t(j) * out_.width * 3;
       if (wide_columns_ && rows.last - rows.first >= 2)
         reduce_row(rows, out);
@@ -108,7 +86,7 @@ class MosaicReducer {
 
  private:
   // Each colour's mean over its own sites under each display pixel.
-  void reduce_row(const Span& rows, float* out) {
+  void reduce_row(const DisplaySpan& rows, float* out) {
     std::fill(sums_.begin(), sums_.end(), 0.0);
     std::fill(counts_.begin(), counts_.end(), 0);
     const int count = int(column_of_.size());
@@ -132,13 +110,13 @@ class MosaicReducer {
   }
 
   // The mean of the interpolated colours over each display pixel's data pixels.
-  void interpolate_row(const Span& rows, float* out) {
+  void interpolate_row(const DisplaySpan& rows, float* out) {
     if (rows.last - rows.first == 1 && !wide_columns_ && narrow_columns_) {
       // One data pixel under each display pixel (full size or larger): no means to take.
       const float* rgb = debayered_row(rows.first);
       const auto& gains = sites_.mosaic.gains;
       for (int i = 0; i < out_.width; ++i) {
-        const Span span = columns_[size_t(i)];
+        const DisplaySpan span = columns_[size_t(i)];
         if (span.last == span.first) {
           for (int c = 0; c < 3; ++c) out[size_t(i) * 3 + size_t(c)] = float(nan);
           continue;
@@ -153,7 +131,7 @@ class MosaicReducer {
     for (int y = rows.first; y < rows.last; ++y) {
       const float* rgb = debayered_row(y);
       for (int i = 0; i < out_.width; ++i) {
-        const Span span = columns_[size_t(i)];
+        const DisplaySpan span = columns_[size_t(i)];
         for (int x = span.first; x < span.last; ++x)
           for (int c = 0; c < 3; ++c) {
             const float v = rgb[size_t(x - first_) * 3 + size_t(c)];
@@ -210,7 +188,7 @@ class MosaicReducer {
     return debayered_.data();
   }
 
-  double interpolated_mean(const Span& columns, const Span& rows, int c) const {
+  double interpolated_mean(const DisplaySpan& columns, const DisplaySpan& rows, int c) const {
     double sum = 0;
     int count = 0;
     for (int y = rows.first; y < rows.last; ++y)
@@ -225,7 +203,7 @@ class MosaicReducer {
 
   Sites<Access> sites_;
   DisplayData& out_;
-  std::vector<Span> columns_, rows_;
+  std::vector<DisplaySpan> columns_, rows_;
   bool wide_columns_ = false;
   bool narrow_columns_ = false;  // no display pixel covers more than one data column
   int first_ = 0;

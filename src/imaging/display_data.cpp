@@ -15,17 +15,8 @@
 
 namespace tovra {
 
-namespace {
-
-// The data pixels [first, last) along one axis that one display pixel takes its value from,
-// already clipped to the picture: empty where the display pixel lies outside it.
-struct Span {
-  int first = 0;
-  int last = 0;
-};
-
-std::vector<Span> spans(double start, double length, int count, int data_length) {
-  std::vector<Span> result(static_cast<size_t>(count));
+std::vector<DisplaySpan> display_spans(double start, double length, int count, int data_length) {
+  std::vector<DisplaySpan> result(static_cast<size_t>(count));
   const double step = length / count;
   const auto clip = [&](double v) { return int(std::clamp(std::floor(v), 0.0, double(data_length))); };
   for (int i = 0; i < count; ++i) {
@@ -38,6 +29,8 @@ std::vector<Span> spans(double start, double length, int count, int data_length)
   }
   return result;
 }
+
+namespace {
 
 // The sums of whole columns of the display row being made, one per data column and channel, and
 // how many samples with data went into each.  Integer samples without a blank value are summed
@@ -62,18 +55,18 @@ class Reducer {
   Reducer(const PictureData& data, const QRectF& area, QSize size, DisplayData& out)
       : data_(data),
         out_(out),
-        columns_(spans(area.left(), area.width(), size.width(), data.width)),
-        rows_(spans(area.top(), area.height(), size.height(), data.height)),
+        columns_(display_spans(area.left(), area.width(), size.width(), data.width)),
+        rows_(display_spans(area.top(), area.height(), size.height(), data.height)),
         first_column_(columns_.front().first),
         sums_(size_t(columns_.back().last - first_column_) * Shown),
         counts_(Counted ? sums_.size() : 0) {
-    for (const Span& span : columns_)
+    for (const DisplaySpan& span : columns_)
       column_weights_.push_back(span.last > span.first ? 1.0 / (span.last - span.first) : nan);
   }
 
   void run() {
     for (int j = 0; j < out_.height; ++j) {
-      const Span rows = rows_[size_t(j)];
+      const DisplaySpan rows = rows_[size_t(j)];
       std::fill(sums_.begin(), sums_.end(), S{});
       std::fill(counts_.begin(), counts_.end(), 0);
       for (int y = rows.first; y < rows.last; ++y) add_row(data_.row(y) + sample_offset(first_column_));
@@ -122,7 +115,7 @@ class Reducer {
     const double per_row = row_count == 0 ? nan : data_.bscale / row_count;
     const S* sums = sums_.data();
     for (int i = 0; i < out_.width; ++i) {
-      const Span span = columns_[size_t(i)];
+      const DisplaySpan span = columns_[size_t(i)];
       const double weight = column_weights_[size_t(i)] * per_row;
       for (int c = 0; c < Shown; ++c) {
         Wide sum = 0;
@@ -137,7 +130,7 @@ class Reducer {
     const S* sums = sums_.data();
     const quint32* counts = counts_.data();
     for (int i = 0; i < out_.width; ++i) {
-      const Span span = columns_[size_t(i)];
+      const DisplaySpan span = columns_[size_t(i)];
       for (int c = 0; c < Shown; ++c) {
         double sum = 0;
         qint64 count = 0;
@@ -153,7 +146,7 @@ class Reducer {
 
   const PictureData& data_;
   DisplayData& out_;
-  std::vector<Span> columns_, rows_;
+  std::vector<DisplaySpan> columns_, rows_;
   int first_column_;
   std::vector<S> sums_;
   std::vector<quint32> counts_;

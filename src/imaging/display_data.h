@@ -14,6 +14,18 @@
 
 namespace tovra {
 
+// The data pixels [first, last) along one axis that one display pixel takes its value from,
+// already clipped to the picture: empty where the display pixel lies outside it.
+struct DisplaySpan {
+  int first = 0;
+  int last = 0;
+};
+
+// The spans of `count` display pixels showing `length` data pixels from `start` along an axis of
+// `data_length` pixels: the data pixels each covers, or, where the display is larger, the one
+// under its centre.
+std::vector<DisplaySpan> display_spans(double start, double length, int count, int data_length);
+
 // Physical values at display size: each display pixel holds the mean of the data pixels it
 // covers (a box filter), or, where the display is larger than the area, the value of the one data
 // pixel under its centre.  NaN where no data pixel under it holds data (outside the picture,
