@@ -4,7 +4,10 @@
 // the place of a moving object marked in it (object_x, object_y), which older readers pass by.
 // An image placed by Find the other points also keeps its registration: the point's sub-pixel
 // place in the picture (fx, fy) with the turn and scale from the reference (angle, scale);
-// readers that pass these by still cut the set at the whole pixels x and y.
+// readers that pass these by still cut the set at the whole pixels x and y.  An image given world
+// coordinates by Solve sky position keeps them as FITS cards (wcs_cards, wcs_1, wcs_2, ...) with
+// the size of its picture as loaded (wcs_size), so that the set has its sky coordinates again
+// when it is opened, without solving again.
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +20,7 @@
 #include "files/file_names.h"
 #include "imageset/batch_loading.h"
 #include "imageset/paths.h"
+#include "imaging/sky/sky_wcs.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "objects/object_marks.h"
@@ -102,6 +106,44 @@ void write_registration(tovra::IniFile& ini, const QString& section, const Regis
   ini.write_string(section, "fy", QString::number(r.point.y(), 'f', 4));
   ini.write_string(section, "angle", QString::number(r.degrees, 'f', 6));
   ini.write_string(section, "scale", QString::number(r.scale, 'f', 7));
+}
+
+// More cards than any solver writes (a SIP fit of order 9 in both directions is about 120).
+constexpr int most_wcs_cards = 400;
+
+QString size_text(QSize size) {
+  return QString("%1x%2").arg(size.width()).arg(size.height());
+}
+
+void write_solved_wcs(tovra::IniFile& ini, const QString& section, const t_picture& record) {
+  QStringList cards;
+  for (const QString& card : record.solved_wcs) {
+    // Blanks at a card's end are padding; a card the file cannot hold (a line break) is no card.
+    QString kept = card;
+    while (kept.endsWith(' ')) kept.chop(1);
+    if (!kept.isEmpty() && tovra::ini_can_hold(kept)) cards << kept;
+  }
+  if (cards.isEmpty() || cards.size() > most_wcs_cards) return;
+  ini.write_string(section, "wcs_size", size_text(record.loaded_size));
+  ini.write_integer(section, "wcs_cards", int(cards.size()));
+  for (int i = 0; i < cards.size(); ++i) ini.write_string(section, "wcs_" + QString::number(i + 1), cards[i]);
+}
+
+// The solved world coordinates kept for `record`, where they still fit its picture: kept for a
+// picture of the same size, every card present, and giving a world coordinate system.  Anything
+// else (the file was replaced by another picture, the keys were edited) leaves the image without
+// them, as before it was solved.
+void read_solved_wcs(const tovra::IniFile& ini, const QString& section, t_picture& record) {
+  const int count = ini.read_integer(section, "wcs_cards", 0);
+  if (count <= 0 || count > most_wcs_cards) return;
+  if (ini.read_string(section, "wcs_size", {}) != size_text(record.loaded_size)) return;
+  QStringList cards;
+  for (int i = 1; i <= count; ++i) {
+    const QString card = ini.read_string(section, "wcs_" + QString::number(i), {});
+    if (card.isEmpty() || card.size() > 80) return;
+    cards << card.leftJustified(80, ' ');
+  }
+  if (tovra::SkyWcs::shared_from_cards(cards)) record.solved_wcs = cards;
 }
 
 std::string unsavable_name_message(const QString& name) {
@@ -194,6 +236,7 @@ bool Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
     }
     append_image(paths[i], std::move(picture));
     t_picture* record = set.current_picture;
+    read_solved_wcs(ini, section, *record);
     record->aligned = aligned;
     if (record->aligned) {
       record->x = ini.read_integer(section, "x", default_x);
@@ -255,6 +298,7 @@ void Ttovra_form::write_buttonClick() {
       if (record->registration) write_registration(ini, section, *record->registration);
     }
     write_object_mark(ini, section, *record);
+    write_solved_wcs(ini, section, *record);
   }
   ini.save();
   places.save_path = extract_dir(chosen);

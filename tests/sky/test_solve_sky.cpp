@@ -12,7 +12,9 @@
 #include "imaging/sky/plate_solver.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
+#include "platform/ini_file.h"
 #include "scripted_dialogs.h"
+#include "sky/record_sky.h"
 #include "test_support.h"
 #include "tycho_field.h"
 #include "widgets/canvas_geometry.h"
@@ -149,6 +151,37 @@ void SolveSkyTest::solving_one_image_places_the_set() {
     // The solved image within 1"; the others add the registration's own error.
     QVERIFY2(error < (i == 2 ? 1.0 : 2.0), qPrintable(QString("%1: %2\" off").arg(record->name).arg(error)));
   }
+
+  // Saved with the set, the solution comes back when the set is opened again.
+  const QString saved = dir.filePath("set.tvr");
+  dialogs.save_answers << saved;
+  form.write_buttonClick();
+  {
+    Ttovra_form reopened;
+    reopened.read_file(saved);
+    QCOMPARE(reopened.set.image_count, 3);
+    for (int i = 0; i < 3; ++i) {
+      const t_picture* record = reopened.record_at(i);
+      QVERIFY2(worst_error(record->solved_wcs, fields[i]) < (i == 2 ? 1.0 : 2.0), qPrintable(record->name));
+      QVERIFY(record_wcs(*record));
+    }
+  }
+  // Kept for a picture of another size, with a card missing, or without its sky axes: left out.
+  {
+    tovra::IniFile edited(saved);
+    edited.write_string("pic_1", "wcs_size", "999x999");
+    edited.write_integer("pic_2", "wcs_cards", edited.read_integer("pic_2", "wcs_cards", 0) + 1);
+    for (int n = 1; n <= edited.read_integer("pic_3", "wcs_cards", 0); ++n)
+      if (const QString key = "wcs_" + QString::number(n);
+          edited.read_string("pic_3", key, {}).startsWith("CTYPE"))
+        edited.write_string("pic_3", key, "COMMENT no axis");
+    edited.save();
+  }
+  Ttovra_form edited_set;
+  edited_set.read_file(saved);
+  QCOMPARE(edited_set.set.image_count, 3);
+  for (int i = 0; i < 3; ++i)
+    QVERIFY2(edited_set.record_at(i)->solved_wcs.isEmpty(), qPrintable(QString::number(i)));
 }
 
 void SolveSkyTest::missing_solver_names_the_packages() {
