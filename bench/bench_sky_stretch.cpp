@@ -17,7 +17,8 @@
 //   limits: where the two ranges differ, whether the fit or the sample makes the difference;
 // - the same stretch held in absolute values (today's "same stretch"), for comparison;
 // - a new stretch applied to the display copies of all 150 frames (target: < 200 ms), as the
-//   window remakes them: one byte a pixel, on a pool of as many threads as the machine has cores.
+//   window remakes them: from the display values kept at two bytes each, one byte a pixel, on a
+//   pool of as many threads as the machine has cores.
 
 #include <fitsio.h>
 
@@ -168,6 +169,7 @@ QImage linear_piece(const DisplayData& piece, double z1, double z2) {
 
 struct FrameMeasure {
   DisplayData copy;         // the display copy's values
+  CompactDisplayData kept;  // the same as the window keeps them
   DisplayData piece;        // the asteroid's patch at 1:1
   DisplayData limit_piece;  // the patch of the star near the frame's own limit, at 1:1
   ZscaleRange sampled_as_ds9;
@@ -269,6 +271,7 @@ int main(int argc, char** argv) {
     m.sky = physical_sky(*data, picture.stretch_measures().sky);
     m.automatic = physical_stretch(*data, picture.stretch_measures().automatic);
     m.copy = display_data(*data, QRectF(0, 0, width, height), shown);
+    m.kept = *compact_display_data(m.copy, sample_step(*data));
     m.piece = display_data(*data, patch_around(asteroid_at(i)), QSize(patch, patch));
     m.limit_piece = display_data(*data, patch_around(limit_star), QSize(patch, patch));
     if (std::find(compared.begin(), compared.end(), i) != compared.end()) {
@@ -309,14 +312,14 @@ int main(int argc, char** argv) {
   };
   const auto restretch = [&] {
     const SkyStretch next = next_stretch();
-    for (const FrameMeasure& m : measures) render_stretched(m.copy, on_sky(next, m.sky), true);
+    for (const FrameMeasure& m : measures) render_stretched(m.kept, on_sky(next, m.sky), true);
   };
   QThreadPool pool;
   pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
   const auto restretch_on_pool = [&] {
     const SkyStretch next = next_stretch();
     for (const FrameMeasure& m : measures)
-      pool.start([&m, next] { render_stretched(m.copy, on_sky(next, m.sky), true); });
+      pool.start([&m, next] { render_stretched(m.kept, on_sky(next, m.sky), true); });
     pool.waitForDone();
   };
   const double cpu = median_cpu_ms(5, restretch), wall = median_ms(5, restretch_on_pool);

@@ -283,6 +283,78 @@ QImage render_stretched(const DisplayData& shown, const Stretch& stretch, bool o
   return image;
 }
 
+double sample_step(const PictureData& data) {
+  const bool whole = data.type == SampleType::u8 || data.type == SampleType::i16 ||
+                     data.type == SampleType::u16 || data.type == SampleType::i32;
+  return whole && std::isfinite(data.bscale) ? std::abs(data.bscale) : 0.0;
+}
+
+std::optional<CompactDisplayData> compact_display_data(const DisplayData& shown, double data_step) {
+  if (!(data_step > 0) || !std::isfinite(data_step)) return std::nullopt;
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  for (const float v : shown.values) {
+    if (std::isnan(v)) continue;
+    if (std::isinf(v)) return std::nullopt;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  CompactDisplayData compact;
+  compact.width = shown.width;
+  compact.height = shown.height;
+  compact.channels = shown.channels;
+  if (lo > hi) lo = hi = 0;  // no data at all
+  constexpr double most_words = CompactDisplayData::no_data - 1;
+  compact.least = lo;
+  compact.step = std::max(data_step, (double(hi) - lo) / most_words);
+  if (compact.step > 2 * data_step) return std::nullopt;
+  compact.words.resize(shown.values.size());
+  const double per_step = 1 / compact.step;
+  for (size_t i = 0; i < shown.values.size(); ++i) {
+    const float v = shown.values[i];
+    compact.words[i] =
+        std::isnan(v)
+            ? CompactDisplayData::no_data
+            : quint16(std::clamp(std::lround((v - compact.least) * per_step), 0L, long(most_words)));
+  }
+  return compact;
+}
+
+DisplayData expanded(const CompactDisplayData& shown) {
+  DisplayData out;
+  out.width = shown.width;
+  out.height = shown.height;
+  out.channels = shown.channels;
+  out.values.resize(shown.words.size());
+  for (size_t i = 0; i < shown.words.size(); ++i) {
+    const quint16 w = shown.words[i];
+    out.values[i] = w == CompactDisplayData::no_data ? std::numeric_limits<float>::quiet_NaN()
+                                                     : float(shown.least + shown.step * w);
+  }
+  return out;
+}
+
+QImage render_stretched(const CompactDisplayData& shown, const Stretch& stretch, bool one_byte_grey) {
+  if (!one_byte_grey || shown.channels != 1) return render_stretched(expanded(shown), stretch, one_byte_grey);
+  // Every word's grey, found as the values it stands for are rendered, then one look-up a pixel.
+  CompactDisplayData all_words;
+  all_words.width = CompactDisplayData::no_data + 1;
+  all_words.height = 1;
+  all_words.least = shown.least;
+  all_words.step = shown.step;
+  all_words.words.resize(size_t(all_words.width));
+  for (int w = 0; w < all_words.width; ++w) all_words.words[size_t(w)] = quint16(w);
+  const QImage greys = render_stretched(expanded(all_words), stretch, true);
+  const uchar* grey = greys.constScanLine(0);
+  QImage image = new_raster(shown.width, shown.height, QImage::Format_Grayscale8);
+  if (image.isNull()) throw PictureError("not enough memory for the display copy");
+  const quint16* w = shown.words.data();
+  for (int y = 0; y < shown.height; ++y, w += shown.width) {
+    uchar* bytes = image.scanLine(y);
+    for (int x = 0; x < shown.width; ++x) bytes[x] = grey[w[x]];
+  }
+  return image;
+}
+
 QImage render_stretched(const PictureData& data, const Stretch& stretch, const QRectF& area, QSize size) {
   return render_stretched(display_data(data, area, size), stretch);
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QSize>
+#include <optional>
 #include <vector>
 
 #include "imaging/picture_data.h"
@@ -45,6 +46,35 @@ DisplayData display_data(const PictureData& data, const QRectF& area, QSize size
 // The rendering of `shown` through `stretch`; pixels with no data are black.  RGB32, or for grey
 // data Grayscale8 when `one_byte_grey` (the same greys at a quarter of the memory).
 QImage render_stretched(const DisplayData& shown, const Stretch& stretch, bool one_byte_grey = false);
+
+// Display values kept in two bytes each, for the copies kept beside every image of a set so that
+// a new stretch only renders them again: each value rounded to a step of `step` above `least`, the
+// data's own step between whole-number samples where the range allows (so that the copy is no
+// coarser than the data it shows), and `no_data` where there is no data.
+struct CompactDisplayData {
+  static constexpr quint16 no_data = 0xffff;
+  int width = 0;
+  int height = 0;
+  int channels = 1;
+  double least = 0;
+  double step = 1;
+  std::vector<quint16> words;  // as DisplayData::values
+
+  qint64 bytes() const { return qint64(words.size() * sizeof(quint16)); }
+};
+
+// The physical step between successive samples of `data`: |BSCALE| for whole-number samples, 0
+// for floating point samples (which have no step).
+double sample_step(const PictureData& data);
+
+// `shown` in two bytes a value, rounded to `data_step` (> 0) or to a step at most twice it where
+// the range of values needs that; nothing where it cannot be held so (floating point data, a
+// range of values too wide).
+std::optional<CompactDisplayData> compact_display_data(const DisplayData& shown, double data_step);
+DisplayData expanded(const CompactDisplayData& shown);
+
+// The rendering of `shown` through `stretch`, as that of the expanded values.
+QImage render_stretched(const CompactDisplayData& shown, const Stretch& stretch, bool one_byte_grey = false);
 
 // The `area` of `data` at `size` through `stretch`, in one step.
 QImage render_stretched(const PictureData& data, const Stretch& stretch, const QRectF& area, QSize size);

@@ -58,12 +58,30 @@ bool reduces(const Picture& picture, QSize size) {
 
 }  // namespace
 
+QSize FittedCopies::Reduction::size() const {
+  return compact ? QSize(compact->width, compact->height) : QSize(plain.width, plain.height);
+}
+
+qint64 FittedCopies::Reduction::bytes() const {
+  return compact ? compact->bytes() : qint64(plain.values.size() * sizeof(float));
+}
+
+QImage FittedCopies::Reduction::render(const Stretch& stretch) const {
+  return compact ? render_stretched(*compact, stretch, true) : render_stretched(plain, stretch, true);
+}
+
+std::shared_ptr<const FittedCopies::Reduction> FittedCopies::reduce(const Picture& picture, QSize size) {
+  auto reduction = std::make_shared<Reduction>();
+  reduction->plain = display_data(*picture.data(), QRectF(QPointF(), QSizeF(picture.size())), size);
+  reduction->compact = compact_display_data(reduction->plain, sample_step(*picture.data()));
+  if (reduction->compact) reduction->plain = {};
+  return reduction;
+}
+
 QImage fitted_copy(const Picture& picture, QSize size) {
-  if (picture.data() && reduces(picture, size)) {
-    const DisplayData reduced =
-        display_data(*picture.data(), QRectF(QPointF(), QSizeF(picture.size())), size);
-    return render_stretched(reduced, physical_stretch(*picture.data(), picture.stretch()), true);
-  }
+  // Made as the kept copies are, so that a copy made at once and one made on the pool are the same.
+  if (picture.data() && reduces(picture, size))
+    return FittedCopies::reduce(picture, size)->render(physical_stretch(*picture.data(), picture.stretch()));
   const QImage copy = picture.scaled(size);
   return !picture.data() && grey_samples(picture.raster()) ? one_byte_grey(copy) : copy;
 }
@@ -78,19 +96,17 @@ FittedCopies::~FittedCopies() {
 }
 
 FittedCopies::Made FittedCopies::make(const Picture& picture, const std::optional<Stretch>& stretch,
-                                      QSize size, std::shared_ptr<const DisplayData> reduced) {
+                                      QSize size, std::shared_ptr<const Reduction> reduced) {
   if (!picture.data() || !stretch || !reduces(picture, size)) return {fitted_copy(picture, size), nullptr};
-  if (!reduced)
-    reduced = std::make_shared<const DisplayData>(
-        display_data(*picture.data(), QRectF(QPointF(), QSizeF(picture.size())), size));
-  return {render_stretched(*reduced, *stretch, true), reduced};
+  if (!reduced) reduced = reduce(picture, size);
+  return {reduced->render(*stretch), reduced};
 }
 
-std::shared_ptr<const DisplayData> FittedCopies::reduction_for(const Entry& entry, const Picture& picture,
-                                                               QSize size) const {
+std::shared_ptr<const FittedCopies::Reduction> FittedCopies::reduction_for(const Entry& entry,
+                                                                           const Picture& picture,
+                                                                           QSize size) const {
   if (!picture.data() || entry.source != source_identity(picture) || !entry.reduced) return nullptr;
-  return entry.reduced->width == size.width() && entry.reduced->height == size.height() ? entry.reduced
-                                                                                        : nullptr;
+  return entry.reduced->size() == size ? entry.reduced : nullptr;
 }
 
 void FittedCopies::request(Slot slot, const Picture& picture, QSize size, bool first) {
@@ -192,7 +208,7 @@ qint64 FittedCopies::bytes() const {
   qint64 total = 0;
   for (const auto& [slot, entry] : entries_) {
     total += entry.copy.sizeInBytes();
-    if (entry.reduced) total += qint64(entry.reduced->values.size() * sizeof(float));
+    if (entry.reduced) total += entry.reduced->bytes();
   }
   return total;
 }

@@ -5,7 +5,8 @@
 // whose picture, stretch or size is no longer the one asked for is made again there and never
 // taken for the new one.  Grey pictures keep one byte a pixel.  Beside the copy of a picture of
 // linear data its reduction to the copy's size is kept, so that a new stretch only renders the
-// reduction again (a few milliseconds an image) and never reads the data.
+// reduction again (a few milliseconds an image) and never reads the data; the reduction of
+// whole-number data keeps two bytes a value, rounded to the data's own step.
 //
 // An image is known by a slot (its record), whose picture the caller gives with each request.
 
@@ -66,16 +67,27 @@ class FittedCopies : public QObject {
   void made(tovra::FittedCopies::Slot slot);
 
  private:
+  // The reduction of linear data kept beside its copy.
+  struct Reduction {
+    std::optional<CompactDisplayData> compact;  // where the data's steps allow
+    DisplayData plain;                          // otherwise
+    QSize size() const;
+    qint64 bytes() const;
+    QImage render(const Stretch& stretch) const;
+  };
+  static std::shared_ptr<const Reduction> reduce(const Picture& picture, QSize size);
+  friend QImage fitted_copy(const Picture& picture, QSize size);
+
   struct Made {
     QImage copy;
-    std::shared_ptr<const DisplayData> reduced;
+    std::shared_ptr<const Reduction> reduced;
   };
   struct Entry {
     qint64 key = 0;  // Picture::key of the copy
     QSize size;
     QImage copy;
     qint64 source = 0;  // names the data the reduction was made from
-    std::shared_ptr<const DisplayData> reduced;
+    std::shared_ptr<const Reduction> reduced;
     // The copy asked for last and not made yet: its key and size, and its ticket, which a later
     // request or a copy made at once takes away, so that a job for it stops or its copy is dropped.
     qint64 wanted_key = 0;
@@ -85,9 +97,9 @@ class FittedCopies : public QObject {
   };
 
   static Made make(const Picture& picture, const std::optional<Stretch>& stretch, QSize size,
-                   std::shared_ptr<const DisplayData> reduced);
-  std::shared_ptr<const DisplayData> reduction_for(const Entry& entry, const Picture& picture,
-                                                   QSize size) const;
+                   std::shared_ptr<const Reduction> reduced);
+  std::shared_ptr<const Reduction> reduction_for(const Entry& entry, const Picture& picture,
+                                                 QSize size) const;
   // Keeps a copy made for the request holding `ticket`, and tells when `tell`.
   void keep(Slot slot, quint64 ticket, qint64 key, qint64 source, QSize size, Made result, bool tell);
   void cancel(Entry& entry);

@@ -160,6 +160,15 @@ class TestDisplayCopies : public QObject {
       QCOMPARE(kept, w.fresh_copy(record));
       QVERIFY(kept != before[size_t(i)]);
     }
+    // Each copy of the 16-bit frames is kept at one byte a pixel beside its values at two.
+    qint64 expected = 0;
+    for (int i = 0; i < 3; ++i) {
+      const t_picture* record = w.form.record_at(i);
+      const QSize size = w.fitted_size(record);
+      expected += w.copies().ready(record, w.form.shown_picture(record), size).sizeInBytes() +
+                  2 * qint64(size.width()) * size.height();
+    }
+    QCOMPARE(w.copies().bytes(), expected);
   }
 
   void a_new_canvas_size_makes_every_copy_again() {

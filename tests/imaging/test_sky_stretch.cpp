@@ -71,6 +71,8 @@ class SkyStretchTest : public QObject {
   void curves_data();
   void curves();
   void one_byte_greys_are_the_same_greys();
+  void kept_display_values_data();
+  void kept_display_values();
   void luminance_keeps_colour();
   void eight_bit_pictures_data();
   void eight_bit_pictures();
@@ -234,6 +236,53 @@ void SkyStretchTest::one_byte_greys_are_the_same_greys() {
                                                                    .arg(grey(colour, p))));
       }
     }
+}
+
+void SkyStretchTest::kept_display_values_data() {
+  QTest::addColumn<double>("data_step");
+  QTest::addColumn<double>("least");
+  QTest::addColumn<double>("greatest");
+  QTest::addColumn<double>("step");  // 0: not kept in two bytes
+  QTest::newRow("16-bit, the whole range") << 1.0 << 0.0 << 65535.0 << 65535.0 / 65534;
+  QTest::newRow("16-bit, a sky") << 1.0 << 980.0 << 4000.0 << 1.0;
+  QTest::newRow("BSCALE 0.5") << 0.5 << -300.0 << 700.0 << 0.5;
+  QTest::newRow("floating point data") << 0.0 << 0.0 << 1.0 << 0.0;
+  QTest::newRow("32-bit, too wide a range") << 1.0 << -100000.0 << 100000.0 << 0.0;
+}
+
+// The display values kept beside every image's copy take two bytes where the data's own step allows:
+// each within half a step of the mean it stands for, no data stays no data, and the copy rendered
+// from them is the copy of the values they stand for.
+void SkyStretchTest::kept_display_values() {
+  QFETCH(double, data_step);
+  QFETCH(double, least);
+  QFETCH(double, greatest);
+  QFETCH(double, step);
+  DisplayData copy;
+  copy.width = 37;
+  copy.height = 5;
+  for (int i = 0; i < copy.width * copy.height; ++i)
+    copy.values.push_back(float(least + (greatest - least) * std::pow(double(i) / 184, 3)));
+  copy.values[10] = std::numeric_limits<float>::quiet_NaN();
+  const auto kept = compact_display_data(copy, data_step);
+  QCOMPARE(bool(kept), step > 0);
+  if (!kept) return;
+  QVERIFY(std::abs(kept->step - step) < 1e-9);
+  QCOMPARE(kept->bytes(), qint64(copy.values.size() * 2));
+  const DisplayData back = expanded(*kept);
+  for (size_t i = 0; i < copy.values.size(); ++i) {
+    if (i == 10) {
+      QVERIFY(std::isnan(back.values[i]));
+      continue;
+    }
+    QVERIFY2(std::abs(back.values[i] - copy.values[i]) <= step / 2 + 1e-3 * step,
+             qPrintable(QString("%1 kept as %2").arg(copy.values[i]).arg(back.values[i])));
+  }
+  const Stretch stretch =
+      Stretch::from_points(least + (greatest - least) * 0.01, least + (greatest - least) * 0.05,
+                           least + (greatest - least) * 0.3, StretchCurve::asinh);
+  QCOMPARE(render_stretched(*kept, stretch, true), render_stretched(back, stretch, true));
+  QCOMPARE(render_stretched(*kept, stretch), render_stretched(back, stretch));
 }
 
 // A colour field whose green is twice its red and blue three times it, red at the black point:
