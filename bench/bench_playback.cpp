@@ -402,10 +402,10 @@ bool start_x_server(QProcess& xvfb) {
 int main(int argc, char** argv) {
   if (argc == 3 && QByteArray(argv[1]) == "--play")
     return play_night(argc, argv, QString::fromLocal8Bit(argv[2]));
-  // "ten" or "nights" runs one part alone.
+  // "ten" or "nights" runs one part alone; "ds9" only the 150 FITS frames beside DS9.
   const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
   bool met = true;
-  if (only != "nights") {
+  if (only != "nights" && only != "ds9") {
     tovra::TovraApplication app(argc, argv);
     met = ten_pictures();
   }
@@ -417,6 +417,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("load average at the start: %s\n", qPrintable(load_average()));
+  if (only == "ds9") {
+    met = night(true, 150, {3000, 2000}, true);
+    xvfb.terminate();
+    xvfb.waitForFinished();
+    return met ? 0 : 1;
+  }
   met = night(false, 150, {3000, 2000}, false) && met;
   met = night(true, 150, {3000, 2000}, true) && met;
   met = night(false, 500, {1500, 1000}, false) && met;

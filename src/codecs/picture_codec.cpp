@@ -109,6 +109,7 @@ Picture load_picture(const QString& path) {
   // file cache until then.
   const bool in_place = picture.data() && file.holds(picture.data()->storage.constData());
   if (!in_place) file.release_pages();
+  if (in_place) picture.set_page_release([file] { file.release_pages(); });
   if (in_place || !picture.original().isEmpty()) {
     if (reservation)
       picture.keep(std::make_shared<std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>>(

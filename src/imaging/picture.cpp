@@ -229,6 +229,7 @@ void Picture::assign_raster(QImage raster) {
   measured_ = std::make_shared<Measured>();
   given_.reset();
   owner_.reset();
+  release_pages_ = nullptr;
 }
 
 void Picture::cut_data(const CutArea& area) {
@@ -240,7 +241,10 @@ void Picture::cut_data(const CutArea& area) {
   data_ = std::move(cut);
   data_key_ = source_key_ = new_data_key();
   original_.clear();
-  if (!shares) owner_.reset();
+  if (!shares) {
+    owner_.reset();
+    release_pages_ = nullptr;
+  }
 }
 
 void Picture::replace_data(std::shared_ptr<const PictureData> data) {
@@ -251,6 +255,7 @@ void Picture::replace_data(std::shared_ptr<const PictureData> data) {
   data_key_ = source_key_ = new_data_key();
   original_.clear();
   owner_.reset();
+  release_pages_ = nullptr;
 }
 
 }  // namespace tovra

@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -106,12 +107,21 @@ class Picture {
   // Keeps `owner` alive with the picture: the memory that its original bytes and data view (a
   // mapped file).  Dropped once neither views it any more.
   void keep(std::shared_ptr<const void> owner) { owner_ = std::move(owner); }
+  // For data used in place in a mapped file: `release` gives the file's pages back to the file
+  // cache, from where they are read again when next touched, so that a set of hundreds of frames
+  // does not hold every frame it has once read.  Dropped with the file's bytes.
+  void set_page_release(std::function<void()> release) { release_pages_ = std::move(release); }
+  // Gives the pages of the data's file back to the file cache (nothing for data of its own).
+  void release_pages() const {
+    if (release_pages_) release_pages_();
+  }
 
  private:
   PictureKind kind_ = PictureKind::none;
   QImage samples_;
   QByteArray original_;
   std::shared_ptr<const PictureData> data_;
+  std::function<void()> release_pages_;
   // What is measured of the stretch data, shared by the copies of the picture: for linear data
   // when the picture is made, for a cut or an 8-bit picture when first needed (aligning a set
   // then costs no pass over its data).

@@ -73,6 +73,8 @@ QImage FittedCopies::Reduction::render(const Stretch& stretch) const {
 std::shared_ptr<const FittedCopies::Reduction> FittedCopies::reduce(const Picture& picture, QSize size) {
   auto reduction = std::make_shared<Reduction>();
   reduction->plain = display_data(*picture.data(), QRectF(QPointF(), QSizeF(picture.size())), size);
+  // The whole frame was read for it: a frame used in place in its file gives its pages back.
+  picture.release_pages();
   reduction->compact = compact_display_data(reduction->plain, sample_step(*picture.data()));
   if (reduction->compact) reduction->plain = {};
   return reduction;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "codecs/picture_codec.h"
 #include "fits_fixtures.h"
 #include "imaging/picture.h"
 #include "main/tovra_form.h"
@@ -48,6 +49,15 @@ QString write_field(const QString& path, int number) {
   image.height = height;
   image.value = [number](int x, int y) { return 1000.0 + 20 * texture(number, x, y); };
   return write_fits(path, image);
+}
+
+// The pages of mapped files this process holds, in kB.
+qint64 resident_file_kb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("RssFile:")) return line.mid(8).trimmed().split(' ').first().toLongLong();
+  return -1;
 }
 
 // The mean difference of two pictures of one size, over their channels (0 to 255).
@@ -210,6 +220,33 @@ class TestDisplayCopies : public QObject {
     const QImage rendering = w.form.shown_picture(w.form.record_at(0)).raster();
     QCOMPARE(grab.copy(visible),
              rendering.copy(visible.translated(-placed.topLeft())).convertToFormat(QImage::Format_RGB32));
+  }
+
+  // A FITS frame used in place in its file gives the file's pages back once its copy is made, so
+  // that a night of frames does not hold every frame it read; its values read the same afterwards.
+  void a_frames_pages_go_back_to_the_file_cache() {
+    QTemporaryDir dir;
+    FitsImage image;
+    image.bitpix = 16;
+    image.bzero = 32768;
+    image.width = 4000;
+    image.height = 3000;  // 24 MB of samples
+    image.value = [](int x, int y) { return 1000.0 + 20 * texture(7, x, y); };
+    const tovra::Picture picture = tovra::load_picture(write_fits(dir.filePath("frame.fits"), image));
+    const auto sum = [&] {
+      double total = 0;
+      for (int y = 0; y < image.height; y += 7)
+        for (int x = 0; x < image.width; x += 3) total += picture.data()->value(x, y);
+      return total;
+    };
+    const double before = sum();  // every page read
+    const qint64 held = resident_file_kb();
+    tovra::FittedCopies copies;
+    QVERIFY(!copies.make_now(&picture, picture, QSize(800, 600)).isNull());
+    const qint64 after = resident_file_kb();
+    QVERIFY2(held - after > 20000,
+             qPrintable(QString("%1 kB of files resident before, %2 after").arg(held).arg(after)));
+    QCOMPARE(sum(), before);
   }
 };
 
