@@ -7,7 +7,11 @@
 
 namespace tovra {
 
-PictureBatch::PictureBatch(QStringList paths) : paths_(std::move(paths)), results_(size_t(paths_.size())) {
+PictureBatch::PictureBatch(QStringList paths, std::function<void()> decoded, Reader read)
+    : paths_(std::move(paths)),
+      decoded_(std::move(decoded)),
+      read_(read ? std::move(read) : Reader(load_picture)),
+      results_(size_t(paths_.size())) {
   pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
   for (int i = 0; i < size(); ++i) pool_.start([this, i] { decode(i); });
 }
@@ -23,7 +27,7 @@ void PictureBatch::decode(int i) {
   const LoadStopScope scope(&stopped_);
   if (!stopped_) {
     try {
-      result.picture = load_picture(paths_.at(i));
+      result.picture = read_(paths_.at(i));
     } catch (...) {
       result.failure = std::current_exception();
     }
@@ -32,6 +36,8 @@ void PictureBatch::decode(int i) {
   QMutexLocker lock(&mutex_);
   results_[size_t(i)] = std::move(result);
   finished_.wakeAll();
+  lock.unlock();
+  if (decoded_) decoded_();
 }
 
 bool PictureBatch::wait(int i, int timeout_ms) {

@@ -9,6 +9,7 @@
 #include <QWaitCondition>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,8 +19,11 @@ namespace tovra {
 
 class PictureBatch {
  public:
-  // Starts reading the files, in their order, on as many threads as there are cores.
-  explicit PictureBatch(QStringList paths);
+  // Reads one file into a picture, or throws; load_picture unless told otherwise.
+  using Reader = std::function<Picture(const QString&)>;
+  // Starts reading the files, in their order, on as many threads as there are cores.  `decoded`,
+  // when given, is called on the worker's thread each time a file is decoded or has failed.
+  explicit PictureBatch(QStringList paths, std::function<void()> decoded = {}, Reader read = {});
   // Files not yet started are never read; those under way are given up (a FITS decoder process
   // is stopped), waited for and dropped.
   ~PictureBatch();
@@ -43,6 +47,8 @@ class PictureBatch {
   void decode(int i);
 
   QStringList paths_;
+  std::function<void()> decoded_;
+  Reader read_;
   std::vector<Result> results_;  // guarded by mutex_
   QMutex mutex_;
   QWaitCondition finished_;

@@ -107,22 +107,25 @@ const Stretch& Picture::stretch() const {
 }
 
 QImage Picture::raster() const {
-  return data_ ? render_stretched(*data_, stretch()) : samples_;
+  if (data_) return render_stretched(*data_, stretch());
+  return releasable_ ? releasable_->full() : samples_;
 }
 
 QImage Picture::scaled(QSize size) const {
-  if (!data_) return smooth_scaled(samples_, size);
+  if (!data_) return smooth_scaled(releasable_ ? releasable_->at_least(size) : samples_, size);
   if (size.width() <= width() && size.height() <= height())
     return render_stretched(*reduced_copy(source_key_, *data_, size), physical_stretch(*data_, stretch()));
   return smooth_scaled(raster(), size);
 }
 
 qint64 Picture::key() const {
-  return data_ ? data_key_ : samples_.cacheKey();
+  if (data_) return data_key_;
+  return releasable_ ? releasable_->key() : samples_.cacheKey();
 }
 
 qint64 Picture::held_bytes() const {
   qint64 bytes = samples_.sizeInBytes();
+  if (releasable_ && releasable_->decoded()) bytes += releasable_->bytes();
   if (data_) bytes += data_->storage.size();
   const bool same_as_data = data_ && original_.constData() == data_->storage.constData();
   if (!owner_ && !same_as_data) bytes += original_.size();
@@ -131,11 +134,43 @@ qint64 Picture::held_bytes() const {
 
 void Picture::assign_raster(QImage raster) {
   samples_ = std::move(raster);
+  releasable_.reset();
   kind_ = PictureKind::bitmap;
   original_.clear();
   data_.reset();
   stretch_.reset();
   owner_.reset();
+}
+
+bool Picture::derive_raster(const std::function<QImage(const QImage&)>& make) {
+  QImage made = make(raster());
+  if (made.isNull()) return false;
+  if (!releasable_ || data_) {
+    assign_raster(std::move(made));
+    return true;
+  }
+  SampleMaker again = [source = releasable_->maker(), make](int) { return make(source(1)); };
+  assign_raster(QImage());
+  releasable_ = std::make_shared<ReleasableSamples>(std::move(made), std::move(again));
+  return true;
+}
+
+void Picture::make_releasable(SampleMaker make, PartMaker make_part) {
+  make_releasable(std::move(make));
+  if (!releasable_) return;
+  releasable_->set_part_maker(std::move(make_part));
+  releasable_->set_reduces(true);
+}
+
+QImage Picture::raster_part(const QRect& part) const {
+  if (releasable_ && !data_) return releasable_->part(part);
+  return raster().copy(part);
+}
+
+void Picture::make_releasable(SampleMaker make) {
+  if (data_ || samples_.isNull()) return;
+  releasable_ = std::make_shared<ReleasableSamples>(std::move(samples_), std::move(make));
+  samples_ = QImage();
 }
 
 void Picture::cut_data(const CutArea& area) {

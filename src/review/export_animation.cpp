@@ -39,6 +39,7 @@ int interval_ms(const QString& text, int scale) {
 }  // namespace
 
 void Ttovra_form::export_animation_itemClick() {
+  if (refuse_while_loading()) return;
   if (set.image_count <= 0) return;
   const t_picture* first = record_at(0);
   if (!first || !first->picture) return;

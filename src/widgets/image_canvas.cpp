@@ -94,6 +94,8 @@ void ImageCanvas::show_picture(const Picture& picture, std::optional<QPointF> an
   anchor_ = anchor;
   shown_ = picture;  // shared: showing a picture copies no pixels
   raster_ = QImage();
+  part_ = QImage();
+  part_rect_ = QRect();
   frames_.clear();
   composed_ = QImage();
   composed_ok_ = true;
@@ -166,13 +168,13 @@ void ImageCanvas::paintEvent(QPaintEvent* event) {
 void ImageCanvas::paint_picture(QPainter& painter, const CanvasView& shown, const QRect& area) {
   const QRect& placed = shown.placed;
   if (placed.size() == shown_.size()) {
-    painter.drawImage(area.topLeft(), paintable_part(raster(), area.translated(-placed.topLeft())));
+    painter.drawImage(area.topLeft(), pixels_of(area.translated(-placed.topLeft())));
     return;
   }
   if (placed.width() > shown_.width()) {
     const QRect pixels = picture_pixels_under(shown, area);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(picture_rect_to_canvas(shown, QRectF(pixels)), paintable_part(raster(), pixels));
+    painter.drawImage(picture_rect_to_canvas(shown, QRectF(pixels)), pixels_of(pixels));
     return;
   }
   // The copy covers everything visible, not only this area, so that repainting a strip (a frame
@@ -182,6 +184,20 @@ void ImageCanvas::paint_picture(QPainter& painter, const CanvasView& shown, cons
   const QRect target = picture_rect_to_canvas(shown, QRectF(pixels));
   const QImage copy = display_cache_.scaled_part(shown_, pixels, target.size(), [this] { return raster(); });
   painter.drawImage(area.topLeft(), copy, area.translated(-target.topLeft()));
+}
+
+// The picture's `pixels` for painting at 1:1 or enlarged: from its raster while that is at hand; a
+// picture whose samples were let go decodes the part in view alone, with a margin around it so
+// that a short pan decodes nothing.
+QImage ImageCanvas::pixels_of(const QRect& pixels) const {
+  if (!raster_.isNull() || shown_.samples_decoded()) return paintable_part(raster(), pixels);
+  if (part_.isNull() || !part_rect_.contains(pixels)) {
+    constexpr int pan_margin = 256;
+    part_rect_ = pixels.adjusted(-pan_margin, -pan_margin, pan_margin, pan_margin) &
+                 QRect(QPoint(0, 0), shown_.size());
+    part_ = shown_.raster_part(part_rect_);
+  }
+  return paintable_part(part_, pixels.translated(-part_rect_.topLeft()));
 }
 
 // The frames are inverted on the screen, one canvas pixel wide along the outer edge of the

@@ -103,8 +103,11 @@ class ImageCanvas : public QWidget {
   void update_frame(const QRect& frame);
   void update_zoom_label();
   const QImage& raster() const;
+  QImage pixels_of(const QRect& pixels) const;
 
   Picture shown_;                    // the picture as given, never drawn on
+  mutable QImage part_;              // the part of a picture let go decoded for the view, or null
+  mutable QRect part_rect_;          // where part_ lies in the picture
   mutable QImage raster_;            // its pixels at their own size; null until needed
   std::vector<QRect> frames_;        // the focus rectangles drawn, in picture pixels
   mutable QImage composed_;          // raster_ with the frames inverted, made by picture()

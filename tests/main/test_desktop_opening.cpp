@@ -149,7 +149,9 @@ void DesktopOpeningTest::drops_are_refused_during_playback() {
   form.playback.slide_show = true;
   QVERIFY(!drop_files(form, {a}));
   form.open_dropped_files({a});
+  form.finish_loading();
   form.open_dropped_files({set_file});
+  form.finish_loading();
   QCOMPARE(form.set.image_count, 0);
   QVERIFY(form.places.recent_files.isEmpty());
 }
@@ -193,6 +195,7 @@ void DesktopOpeningTest::command_line_opens_a_set_or_pictures() {
   QDir::setCurrent(dir.path());
   ScriptedDialogs dialogs;
   Ttovra_form form(arguments);
+  form.finish_loading();
   QDir::setCurrent(before);
 
   QCOMPARE(list_names(form), listed);
@@ -211,8 +214,12 @@ void DesktopOpeningTest::recent_files_are_listed_latest_first_and_kept() {
     form.places.recent_files.clear();  // whatever the settings beside the test held
     form.update_recent_menu();
     QVERIFY(!form.recent_menu->isEnabled());
-    for (int i = 0; i < 6; ++i) form.open_alignment_file(sets[i]);
+    for (int i = 0; i < 6; ++i) {
+      form.open_alignment_file(sets[i]);
+      form.finish_loading();
+    }
     form.open_alignment_file(sets[2]);  // opened again: it moves to the top
+    form.finish_loading();
     dialogs.save_answers << sets[6];
     form.write_buttonClick();  // saved: it joins the list too
 
@@ -240,13 +247,17 @@ void DesktopOpeningTest::a_recent_file_opens_and_a_gone_one_leaves_the_list() {
   Ttovra_form form;
   form.places.recent_files.clear();
   form.open_alignment_file(gone);
+  form.finish_loading();
   form.open_alignment_file(set_file);
+  form.finish_loading();
   QFile::remove(gone);
   form.delete_images(true);
 
   form.recent_menu->actions()[0]->trigger();  // set.tvr
+  form.finish_loading();
   QCOMPARE(list_names(form), (QStringList{"b.bmp", "a.bmp"}));
   form.recent_menu->actions()[1]->trigger();  // gone.tvr
+  form.finish_loading();
 
   QCOMPARE(dialogs.messages.size(), 1);
   QCOMPARE(dialogs.messages[0].text, "Cant open : " + gone);
