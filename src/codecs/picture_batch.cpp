@@ -12,17 +12,27 @@ PictureBatch::PictureBatch(QStringList paths, std::function<void()> decoded, Rea
       decoded_(std::move(decoded)),
       read_(read ? std::move(read) : Reader(load_picture)),
       results_(size_t(paths_.size())) {
-  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+  const int threads = std::max(1, QThread::idealThreadCount());
+  pool_.setMaxThreadCount(threads);
+  ahead_ = 2 * threads + 2;
   for (int i = 0; i < size(); ++i) pool_.start([this, i] { decode(i); });
 }
 
 PictureBatch::~PictureBatch() {
-  stopped_ = true;
+  {
+    QMutexLocker lock(&mutex_);
+    stopped_ = true;
+    room_.wakeAll();
+  }
   pool_.clear();
   pool_.waitForDone();
 }
 
 void PictureBatch::decode(int i) {
+  {
+    QMutexLocker lock(&mutex_);
+    while (!stopped_ && i >= taken_ + ahead_) room_.wait(&mutex_);
+  }
   Result result;
   const LoadStopScope scope(&stopped_);
   if (!stopped_) {
@@ -51,6 +61,8 @@ Picture PictureBatch::take(int i) {
   while (!results_[size_t(i)].done) finished_.wait(&mutex_);
   Result result = std::move(results_[size_t(i)]);
   results_[size_t(i)] = Result{std::nullopt, nullptr, true};
+  taken_ = std::max(taken_, i + 1);
+  room_.wakeAll();
   lock.unlock();
   if (result.failure) std::rethrow_exception(result.failure);
   if (!result.picture) throw PictureError("the picture was taken already");

@@ -1,6 +1,7 @@
 #pragma once
 // Several image files read and decoded at once on every core, their pictures handed out in the
-// files' order.  The workers only read and decode (load_picture); whoever takes the pictures
+// files' order.  The workers keep only a few files ahead of the one taken last, so that a long
+// set's decoded pictures never pile up faster than they are taken.  The workers only read and decode (load_picture); whoever takes the pictures
 // decides what to do with them, one after another, on its own thread.
 
 #include <QMutex>
@@ -52,6 +53,9 @@ class PictureBatch {
   std::vector<Result> results_;  // guarded by mutex_
   QMutex mutex_;
   QWaitCondition finished_;
+  QWaitCondition room_;  // a file was taken: the workers may go further ahead
+  int taken_ = 0;        // files taken so far; guarded by mutex_
+  int ahead_ = 1;        // how many files past the taken ones may be decoded
   std::atomic<bool> stopped_{false};
   QThreadPool pool_;
 };

@@ -152,8 +152,9 @@ void Ttovra_form::save_settings() {
   settings_file.write_integer("controls", "align_type", frame.cursor_mode == 2 ? 2 : 1);
   settings_file.write_bool("controls", "snap_to_star", capture.snap_to_star);
   settings_file.write_bool("controls", "subpixel_registration", capture.subpixel_registration);
-  settings_file.write_integer("memory", "picture_budget_mb",
-                              int(tovra::picture_memory_budget_setting() >> 20));
+  // The budget of decoded pictures is written only where it was set: the default needs no key.
+  if (const qint64 budget = tovra::picture_memory_budget_setting(); budget > 0)
+    settings_file.write_integer("memory", "picture_budget_mb", int(budget >> 20));
   // Written afresh, so that files that left the list leave the file too.
   settings_file.erase_section("recent");
   int written = 0;

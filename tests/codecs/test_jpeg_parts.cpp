@@ -64,11 +64,20 @@ void JpegPartsTest::part_matches_the_whole_picture() {
 void JpegPartsTest::reduced_copy_has_the_reduced_size() {
   const QByteArray bytes = jpeg_bytes(false);
   QCOMPARE(tovra::decode_jpeg(bytes, 2).size(), QSize(167, 126));
-  const QImage eighth = tovra::decode_jpeg(bytes, 8);
-  QCOMPARE(eighth.size(), QSize(42, 32));
-  // Reduced, not cut: the far corner still holds the far corner's colour.
-  const QImage whole = tovra::decode_jpeg(bytes);
-  QVERIFY(qAbs(qRed(eighth.pixel(41, 31)) - qRed(whole.pixel(330, 248))) < 40);
+  QCOMPARE(tovra::decode_jpeg(bytes, 8).size(), QSize(42, 32));
+  // Reduced, not cut: a smooth ramp from black on the left to red on the right keeps its ends.
+  QImage ramp(320, 240, QImage::Format_RGB32);
+  for (int x = 0; x < ramp.width(); ++x)
+    for (int y = 0; y < ramp.height(); ++y) ramp.setPixel(x, y, qRgb(x * 255 / 319, 0, 0));
+  QByteArray ramp_bytes;
+  QBuffer buffer(&ramp_bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ramp.save(&buffer, "JPG", 95);
+  const QImage quarter = tovra::decode_jpeg(ramp_bytes, 4);
+  QCOMPARE(quarter.size(), QSize(80, 60));
+  QVERIFY(qRed(quarter.pixel(0, 30)) < 20);
+  QVERIFY(qRed(quarter.pixel(79, 30)) > 235);
+  QVERIFY(qAbs(qRed(quarter.pixel(40, 30)) - 129) < 12);
 }
 
 void JpegPartsTest::damaged_file_is_an_error() {

@@ -2,6 +2,7 @@
 // remembered directory show afterwards, and what survives a failure part way.
 
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 #include <atomic>

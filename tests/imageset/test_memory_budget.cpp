@@ -58,10 +58,11 @@ QImage canvas_shown(Ttovra_form& form) {
   return form.Image_canvas->grab().toImage();
 }
 
-Seen look_through(const QString& set_file, const QString& export_to) {
+Seen look_through(const QString& set_file, qint64 budget, const QString& export_to) {
   Seen seen;
   ScriptedDialogs dialogs;
   Ttovra_form form;
+  tovra::set_picture_memory_budget(budget);  // after the settings file was read
   form.resize(800, 600);
   form.open_alignment_file(set_file);
   form.finish_loading();
@@ -103,15 +104,13 @@ void MemoryBudgetTest::set_beyond_the_budget_shows_and_exports_the_same_pixels()
   QVERIFY(QDir(dir.path()).mkdir("wide"));
   QVERIFY(QDir(dir.path()).mkdir("tight"));
 
-  tovra::set_picture_memory_budget(qint64(1) << 30);
-  const Seen wide = look_through(set_file, dir.filePath("wide/out.bmp"));
+  const Seen wide = look_through(set_file, qint64(1) << 30, dir.filePath("wide/out.bmp"));
   QCOMPARE(wide.decoded_after, frames);
 
   // Room for half a frame: every step, the zoomed view, the cuts and the export decode the
   // pictures again.
   const qint64 budget = qint64(frame_width) * frame_height * 3 / 2;
-  tovra::set_picture_memory_budget(budget);
-  const Seen tight = look_through(set_file, dir.filePath("tight/out.bmp"));
+  const Seen tight = look_through(set_file, budget, dir.filePath("tight/out.bmp"));
   QVERIFY2(tight.decoded_after <= 1, qPrintable(QString::number(tight.decoded_after)));
   QVERIFY(tight.held_after <= budget);
 
