@@ -1,8 +1,9 @@
 #pragma once
 // Several image files read and decoded at once on every core, their pictures handed out in the
 // files' order.  The workers keep only a few files ahead of the one taken last, so that a long
-// set's decoded pictures never pile up faster than they are taken.  The workers only read and decode (load_picture); whoever takes the pictures
-// decides what to do with them, one after another, on its own thread.
+// set's decoded pictures never pile up faster than they are taken.  The workers only read and decode
+// (load_picture); whoever takes the pictures decides what to do with them, one after another, on its own
+// thread.
 
 #include <QMutex>
 #include <QStringList>

@@ -13,7 +13,6 @@
 
 namespace tovra {
 
-
 class BinnedReader {
  public:
   BinnedReader(const Picture& picture, int bin);

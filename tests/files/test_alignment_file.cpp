@@ -8,7 +8,10 @@
 #include <QtTest>
 #include <csignal>
 
+#include "codecs/load_stop.h"
+#include "codecs/picture_codec.h"
 #include "files/file_names.h"
+#include "imageset/batch_loading.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
@@ -272,6 +275,7 @@ void AlignmentFileTest::set_from_two_folders_moved_with_them_reopens() {
   Ttovra_form form;
   dialogs.open_answers << QStringList{home.path() + "/moved/night2/set.tvr"};
   form.open_tva_file_item->trigger();
+  form.finish_loading();
 
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(list_names(form), (QStringList{"a.bmp", "b.bmp", "far.bmp"}));
@@ -314,21 +318,26 @@ void AlignmentFileTest::image_names_relative_to_path() {
 }
 
 void AlignmentFileTest::cancelled_reading_keeps_what_was_read() {
-  // Cancelled at the second of three images: the first stays, cut, and nothing is shown or
-  // remembered, as after a failure, but no box tells of it.
+  // Cancelled while the second of three images is awaited: the first stays, cut and shown, and
+  // the folder is not remembered, as after a failure, but no box tells of it.
   ScriptedDialogs dialogs;
   const QString folder = dir.path() + "/";
   for (const char* name : {"m31_a.bmp", "m31_b.bmp", "m31_c.bmp"}) write_gradient(folder + name, 400, 300);
   const QString tvr = write_text(file("cancel.tvr"), example_text(folder));
-  dialogs.cancel_at = 1;
   Ttovra_form form;
+  form.loader->set_reader([](const QString& path) {
+    while (path.endsWith("m31_b.bmp") && !tovra::load_stopped()) QThread::msleep(2);
+    return tovra::load_picture(path);
+  });
   form.places.load_path = "/before";
   form.read_file(tvr);
-  form.finish_loading();
+  QTRY_COMPARE(list_names(form), QStringList{"m31_a.bmp"});
+  form.cancel_load();
+  QVERIFY(!form.loading());
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(list_names(form), QStringList{"m31_a.bmp"});
   QCOMPARE(form.set.first_picture->picture->size(), QSize(396, 297));
-  QCOMPARE(form.set.current_index, -1);
+  QCOMPARE(form.set.current_index, 0);
   QCOMPARE(form.places.load_path, QString("/before"));
 }
 
@@ -440,11 +449,12 @@ void AlignmentFileTest::image_that_cannot_be_loaded_ends_the_reading() {
   Ttovra_form form;
   form.places.load_path = "/before";
   form.open_tva_file_item->trigger();
+  form.finish_loading();
   QCOMPARE(dialogs.messages.size(), 1);
   QCOMPARE(dialogs.messages[0].caption, QString("Tovra Comparator"));
   QVERIFY2(dialogs.messages[0].text.contains("gone.bmp"), qPrintable(dialogs.messages[0].text));
   QCOMPARE(list_names(form), QStringList{"first.bmp"});
-  QCOMPARE(form.set.current_index, -1);
+  QCOMPARE(form.set.current_index, 0);  // shown as soon as it came in
   QCOMPARE(form.places.load_path, QString("/before"));
 }
 

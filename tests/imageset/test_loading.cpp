@@ -1,8 +1,8 @@
 // Opening images through the main window: what the list, the chain, the canvas and the
 // remembered directory show afterwards, and what survives a failure part way.
 
-#include <QTemporaryDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <atomic>
