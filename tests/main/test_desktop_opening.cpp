@@ -128,6 +128,7 @@ void DesktopOpeningTest::drops_open_as_the_commands_do() {
   for (QString& file : files) file = dir.filePath(file);
 
   QVERIFY(drop_files(form, files));
+  form.finish_loading();
 
   QCOMPARE(list_names(form), listed);
   QCOMPARE(form.set.current_index, current_index);
