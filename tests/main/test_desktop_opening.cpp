@@ -110,7 +110,7 @@ void DesktopOpeningTest::drops_open_as_the_commands_do_data() {
       << QStringList{"b.bmp", "night", "a.bmp"} << QStringList{"b.bmp", "a.bmp"} << 1 << "Tovra Comparator"
       << "folder, not a picture";
   QTest::newRow("a picture that fails stops the drop there")
-      << QStringList{"a.bmp", "bad.png", "b.bmp"} << QStringList{"a.bmp"} << -1 << "Tovra Comparator"
+      << QStringList{"a.bmp", "bad.png", "b.bmp"} << QStringList{"a.bmp"} << 0 << "Tovra Comparator"
       << "";
   QTest::newRow("a file of no picture kind fails as in the dialog")
       << QStringList{"notes.txt"} << QStringList{} << -1 << "Tovra Comparator"
