@@ -1,24 +1,32 @@
 // Stepping through ten 6000 x 4000 pictures looked at closely on a 1280 x 800 canvas: the first
 // showing of each picture at actual size, later steps with their repaint, sustained timed
 // playback; the same steps at half size (smooth copies of the part in view) for comparison; and
-// a point taken with Snap to star on a star field.
+// a point taken with Snap to star on a star field.  Then a night of 150 FITS frames of
+// 6000 x 4000 opened from their files and played at actual size (target >= 30 steps/s).
+
+#include <sys/resource.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "camera_frame.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
 #include "platform/interval_timer.h"
 #include "widgets/application.h"
+#include "widgets/fitted_copies.h"
 #include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
 
@@ -126,6 +134,47 @@ double snap_click_ms(Ttovra_form& form) {
   return median(times);
 }
 
+// 150 FITS frames of 6000 x 4000 (copies of four different ones) opened from their files and
+// played at actual size: steps a second, and the median of single steps with their repaint.
+bool night_at_actual_size() {
+  constexpr int frames = 150;
+  QTemporaryDir dir;
+  QStringList files;
+  for (int i = 0; i < frames; ++i) {
+    files << dir.filePath(QString("n%1.fits").arg(i, 3, 10, QChar('0')));
+    const bool ok =
+        i < 4 ? write_frame(files.last(), picture_size, 99 + i) : QFile::copy(files[i % 4], files.last());
+    if (!ok) {
+      std::printf("could not write the FITS frames\n");
+      return false;
+    }
+  }
+  Ttovra_form form;
+  form.show();
+  QCoreApplication::processEvents();
+  size_canvas(form);
+  form.open_image_files(files);
+  form.Image_canvas->fitted_copies().wait();
+  form.actual_size_item->trigger();
+  std::vector<double> steps;
+  for (int i = 0; i < frames; ++i) steps.push_back(step_ms(form, i));
+  const double step = median(steps);
+  // Processor time as well: on a machine shared with other work the wall time tells the load too.
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const double steps_per_second = playback_steps_per_second(form);
+  getrusage(RUSAGE_SELF, &after);
+  auto ms = [](const rusage& u) {
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  };
+  const double step_cpu = (ms(after) - ms(before)) / (steps_per_second * seconds_of_playback);
+  std::printf(
+      "%d FITS frames of %dx%d at actual size: steps with repaint median %.2f ms, timed playback "
+      "%.0f steps/s (target >= 30), %.2f ms of processor time a step\n",
+      form.set.image_count, picture_size.width(), picture_size.height(), step, steps_per_second, step_cpu);
+  return form.set.image_count == frames && steps_per_second >= 30;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,7 +208,8 @@ int main(int argc, char** argv) {
   std::printf("%s, first showing: median %.2f ms, later steps: median %.2f ms (no target)\n",
               qPrintable(reduced), reduced_first_ms, reduced_later_ms);
   std::printf("point taken with Snap to star: median %.3f ms (target < 1)\n", snap_ms);
-  const bool met = first_ms < 20 && later_ms < 5 && steps_per_second >= 60 && snap_ms < 1;
+  bool met = first_ms < 20 && later_ms < 5 && steps_per_second >= 60 && snap_ms < 1;
+  met = night_at_actual_size() && met;
   std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
   return met ? 0 : 1;
 }

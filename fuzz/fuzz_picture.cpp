@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "codecs/decoded_memory.h"
 #include "codecs/fits_worker.h"
 #include "codecs/metafile/emf_layout.h"
 #include "codecs/metafile/wmf_player.h"
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Compressed FITS images are decoded in the decoder process of this build; it must give up on an
   // input before libFuzzer's limit of 10 s an input does.
   tovra::set_fits_decoder({{}, {}, 8000, 5});
+  // Decompressed XISF data stays well within libFuzzer's memory limit.
+  tovra::set_decoded_memory_budget(qint64(512) << 20);
   return 0;
 }
 

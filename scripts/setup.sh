@@ -8,10 +8,14 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libsimpleini-dev libjpeg-turbo-progs libcfitsio-dev libexiv2-dev libgif-dev
   libfontconfig-dev libfreetype-dev fonts-urw-base35
+  wcslib-dev
   xvfb xauth xdotool imagemagick x11-utils python3
   xdg-utils
   desktop-file-utils appstream shared-mime-info man-db
   clang libclang-rt-14-dev clang-format ccache
+  libraw-dev libraw-bin zlib1g-dev liblz4-dev libzstd-dev libtiff-dev
+  # plate solving (optional when the program runs; the tests solve real star fields with it)
+  astrometry.net astrometry-data-tycho2
 )
 
 missing=()

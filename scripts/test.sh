@@ -12,5 +12,5 @@ build=${TOVRA_BUILD_DIR:-$root/build}
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" "$@")
 bash "$root/scripts/check_format.sh"
 bash "$root/scripts/sanitize.sh"
-FUZZ_RUNS=${FUZZ_RUNS:-4000} FUZZ_TARGETS=${FUZZ_TARGETS:-"jpg bmp ico png tif fits emf wmf tvr time"} \
+FUZZ_RUNS=${FUZZ_RUNS:-4000} FUZZ_TARGETS=${FUZZ_TARGETS:-"jpg bmp ico png tif fits emf wmf xisf dng tvr time"} \
   bash "$root/scripts/fuzz.sh"

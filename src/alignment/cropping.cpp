@@ -185,6 +185,7 @@ void Ttovra_form::align_buttonClick() {
     image_list_box->select_only(set.current_index);
     show_record(record_at(set.current_index));
   }
+  keep_display_copies();  // the cuts are new pictures
 }
 
 void Ttovra_form::take_resampling(t_picture* record, tovra::Picture picture, const tovra::PixelMap& map) {

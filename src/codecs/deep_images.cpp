@@ -56,7 +56,8 @@ std::unique_ptr<PictureData> data_from_deep_image(const QImage& source) {
 }
 
 QByteArray encode_picture_data(PictureKind kind, const PictureData& data) {
-  if (kind == PictureKind::fits) return encode_fits(data);
+  if (kind == PictureKind::fits || kind == PictureKind::raw || kind == PictureKind::xisf)
+    return encode_fits(data);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

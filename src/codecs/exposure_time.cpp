@@ -75,7 +75,15 @@ std::optional<ExposureTime> read_exposure_time(PictureKind kind, const QByteArra
                                                const QStringList& fits_cards) {
   switch (kind) {
     case PictureKind::fits:
+    case PictureKind::xisf:
       return fits_exposure_time(fits_cards);
+    case PictureKind::raw:
+      // The raw reader writes the camera's clock as DATE-OBS; its zone is unknown.
+      if (std::optional<ExposureTime> time = fits_exposure_time(fits_cards)) {
+        time->utc = false;
+        return time;
+      }
+      return std::nullopt;
     case PictureKind::jpeg:
     case PictureKind::tiff:
       return exif_exposure_time(file_bytes);

@@ -29,8 +29,8 @@ struct ExposureTime {
 };
 
 // The exposure time of a picture of `kind`: from `fits_cards` (80-character header records) for
-// FITS, from the EXIF block in `file_bytes` for JPEG and TIFF; nullopt for other kinds and for a
-// file that does not say, or says it in a malformed value.
+// FITS, XISF and camera raw files (the camera's own clock, not UTC), from the EXIF block in `file_bytes` for
+// JPEG and TIFF; nullopt for other kinds and for a file that does not say, or says it in a malformed value.
 std::optional<ExposureTime> read_exposure_time(PictureKind kind, const QByteArray& file_bytes,
                                                const QStringList& fits_cards);
 

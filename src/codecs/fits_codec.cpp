@@ -13,6 +13,7 @@
 
 #include "codecs/fits_cards.h"
 #include "codecs/fits_compressed_checks.h"
+#include "codecs/fits_mosaic.h"
 #include "codecs/fits_worker.h"
 #include "imaging/picture_limits.h"
 
@@ -281,15 +282,25 @@ std::unique_ptr<PictureData> decode_checked(const QByteArray& original) {
 
 }  // namespace
 
+namespace {
+
+// One-shot-colour data keeps its mosaic as it is, with the pattern its header names.
+std::unique_ptr<PictureData> with_mosaic(std::unique_ptr<PictureData> data) {
+  if (data->channels == 1) data->mosaic = mosaic_from_cards(data->fits.cards, data->height);
+  return data;
+}
+
+}  // namespace
+
 std::unique_ptr<PictureData> decode_fits(const QByteArray& bytes) {
   // The cards are checked here in every case: a file they refuse costs no process.
-  if (check_header_cards(bytes)) return decode_fits_in_worker(bytes);
-  return decode_checked(bytes);
+  if (check_header_cards(bytes)) return with_mosaic(decode_fits_in_worker(bytes));
+  return with_mosaic(decode_checked(bytes));
 }
 
 std::unique_ptr<PictureData> decode_fits_in_process(const QByteArray& bytes) {
   check_header_cards(bytes);
-  return decode_checked(bytes);
+  return with_mosaic(decode_checked(bytes));
 }
 
 namespace {
@@ -376,7 +387,9 @@ void carry_wcs_through_resampling(fitsfile* file, const FitsHeader& header) {
 
 void write_cards(fitsfile* file, const PictureData& data) {
   int status = 0;
-  for (const QString& card : data.fits.cards) {
+  const QStringList cards =
+      data.mosaic ? cards_for_mosaic(data.fits.cards, *data.mosaic, data.height) : data.fits.cards;
+  for (const QString& card : cards) {
     fits_write_record(file, card.toLatin1().constData(), &status);
     FitsFile::check(status);
   }
@@ -425,13 +438,16 @@ QByteArray encode_fits(const PictureData& data) {
   fits_create_memfile(file.out(), &buffer.pointer, &buffer.size, 2880 * 64, std::realloc, &status);
   FitsFile::check(status);
   LONGLONG axes[2] = {data.width, data.height};
-  fits_create_imgll(file.get(), data.fits.bitpix, 2, axes, &status);
+  // Unsigned 16-bit data (a camera's) is stored the FITS way, as signed values offset by BZERO
+  // 32768, which cfitsio applies as it writes them.
+  const bool unsigned_16 = data.type == SampleType::u16;
+  fits_create_imgll(file.get(), unsigned_16 ? USHORT_IMG : data.fits.bitpix, 2, axes, &status);
   FitsFile::check(status);
   write_cards(file.get(), data);
   // Read the header back so that BZERO and BSCALE take effect, then write the stored values as
   // they are.
   fits_set_hdustruc(file.get(), &status);
-  fits_set_bscale(file.get(), 1.0, 0.0, &status);
+  if (!unsigned_16) fits_set_bscale(file.get(), 1.0, 0.0, &status);
   FitsFile::check(status);
   LONGLONG first[2] = {1, 1};
   std::vector<unsigned char> native(size_t(data.row_bytes()));

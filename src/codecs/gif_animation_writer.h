@@ -30,8 +30,9 @@ class GifAnimationWriter {
 
   // Appends a frame.  A frame of another size is scaled smoothly to fit inside the screen, keeping its
   // proportions, and centred on black; transparent parts show black.  A grey frame (red, green and
-  // blue equal in every pixel) keeps its exact grey levels; a frame of at most 256 colours keeps them
-  // exactly; other colour frames get a 256-colour median-cut palette of their own.  Throws
+  // blue equal in every pixel) keeps its exact grey levels; a grey frame with coloured marks keeps
+  // its greys and draws the marks in palette entries of their own; a frame of at most 256 colours
+  // keeps them exactly; other colour frames get a dithered median-cut palette of their own.  Throws
   // GifWriteError on a failed write, a null frame, or after finish() or an earlier failure.
   void add_frame(const QImage& frame);
   // Completes the file and gives it its name.  Throws GifWriteError when no frame was added or the

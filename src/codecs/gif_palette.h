@@ -15,9 +15,11 @@ struct IndexedFrame {
   std::vector<unsigned char> indices;  // width * height, rows from the top
 };
 
-// The indexed form of `frame` (Format_RGB32): grey levels exactly when every pixel is grey, the
-// colours exactly when there are at most 256 of them, and a median-cut palette otherwise.  Throws
-// std::bad_alloc when memory runs out.
+// The indexed form of `frame` (Format_RGB32): grey levels exactly when every pixel is grey; for a
+// grey picture with coloured marks (at most a quarter of its pixels in colour) its greys with the
+// marks in entries reserved for them (up to 32); otherwise the colours exactly when there are at
+// most 256 of them, and a dithered median-cut palette beyond.  Throws std::bad_alloc when memory
+// runs out.
 IndexedFrame index_frame(const QImage& frame);
 
 }  // namespace tovra::gif_palette

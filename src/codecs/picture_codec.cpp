@@ -10,6 +10,8 @@
 #include "codecs/jpeg_part_decoder.h"
 #include "codecs/metafile/metafile_decoders.h"
 #include "codecs/raster/raster_decoders.h"
+#include "codecs/raw_codec.h"
+#include "codecs/xisf_codec.h"
 
 namespace tovra {
 
@@ -23,6 +25,9 @@ PictureKind picture_kind_for_path(const QString& path) {
   if (ext == "fits" || ext == "fit" || ext == "fts") return PictureKind::fits;
   if (ext == "png") return PictureKind::png;
   if (ext == "tif" || ext == "tiff") return PictureKind::tiff;
+  static const QStringList raw_extensions{"cr2", "cr3", "nef", "arw", "raf", "orf", "rw2", "pef", "dng"};
+  if (raw_extensions.contains(ext)) return PictureKind::raw;
+  if (ext == "xisf") return PictureKind::xisf;
   return PictureKind::none;
 }
 
@@ -37,6 +42,8 @@ QString native_extension(PictureKind kind) {
     case PictureKind::wmf:
       return "wmf";
     case PictureKind::fits:
+    case PictureKind::raw:
+    case PictureKind::xisf:
       return "fits";
     case PictureKind::png:
       return "png";
@@ -54,7 +61,9 @@ QImage decode(PictureKind kind, const QByteArray& bytes) {
     case PictureKind::fits:
     case PictureKind::png:
     case PictureKind::tiff:
-      break;  // see decode_deep
+    case PictureKind::raw:
+    case PictureKind::xisf:
+      break;  // see decode_picture
     case PictureKind::bitmap:
       return decode_bitmap(bytes);
     case PictureKind::icon:
@@ -136,6 +145,10 @@ Picture decode_picture(PictureKind kind, QByteArray bytes) {
     std::shared_ptr<const PictureData> data = decode_fits(bytes);
     return Picture(kind, std::move(data), std::move(bytes));
   }
+  // Raw and XISF pictures keep no original bytes: they are saved as FITS, cut or not.  An XISF
+  // image stored uncompressed is used in place in the file's bytes.
+  if (kind == PictureKind::raw) return Picture(kind, std::shared_ptr<const PictureData>(decode_raw(bytes)));
+  if (kind == PictureKind::xisf) return Picture(kind, std::shared_ptr<const PictureData>(decode_xisf(bytes)));
   if (kind == PictureKind::png || kind == PictureKind::tiff) {
     QImage image = decode_as_stored(bytes, kind == PictureKind::png ? "png" : "tiff");
     if (std::shared_ptr<const PictureData> data = data_from_deep_image(image))

@@ -29,7 +29,7 @@
 namespace {
 
 constexpr const char* alignment_filter =
-    "Tovra|*.tvr|IniFile|*.ini|Text|*.txt|All (*.tvr;*.ini;*.txt)|*.tvr;*.ini;*.txt";
+    "Alignment files|*.tvr|IniFile|*.ini|Text|*.txt|All (*.tvr;*.ini;*.txt)|*.tvr;*.ini;*.txt";
 
 // Offered so that a name typed without extension gives a file that the first filter shows.
 constexpr const char* alignment_extension = "tvr";

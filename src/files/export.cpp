@@ -10,6 +10,7 @@
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
+#include "sky/record_sky.h"
 #include "widgets/dialogs.h"
 
 namespace {
@@ -53,7 +54,7 @@ QStringList Ttovra_form::export_images(const QString& chosen) {
   const QStringList names =
       export_file_names(chosen, set.image_count, tovra::native_extension(tovra::PictureKind::bitmap));
   refuse_to_replace_pictures(names, "Nothing was exported.");
-  for (int k = 0; k < names.size(); ++k) tovra::save_picture(*record_at(k)->picture, names[k]);
+  for (int k = 0; k < names.size(); ++k) tovra::save_picture(exported_picture(*record_at(k)), names[k]);
   places.save_path = extract_dir(chosen);
   return names;
 }

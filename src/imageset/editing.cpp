@@ -5,6 +5,7 @@
 #include "imageset/block_moves.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
+#include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
 
 namespace {
@@ -41,6 +42,7 @@ void Ttovra_form::delete_images(bool all) {
     // A point must never be stored into a record that has left the set.
     if (record == capture.target_picture) capture.target_picture = nullptr;
     unlink_picture(record);
+    Image_canvas->forget_fitted_copy(record);
     delete record;
     --set.image_count;
   }

@@ -18,14 +18,21 @@ namespace {
 
 // The open dialog's picture filter: every kind the program reads, with upper-case names too.
 constexpr const char* picture_filter =
-    "All (*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.fits;*.fit;*.fts;*.png;*.tif;*.tiff)|"
-    "*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.fits;*.fit;*.fts;*.png;*.tif;*.tiff;"
-    "*.BMP;*.ICO;*.EMF;*.WMF;*.JPG;*.JPEG;*.FITS;*.FIT;*.FTS;*.PNG;*.TIF;*.TIFF|"
+    "All (*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.fits;*.fit;*.fts;*.png;*.tif;*.tiff;*.xisf;"
+    "*.cr2;*.cr3;*.nef;*.arw;*.raf;*.orf;*.rw2;*.pef;*.dng)|"
+    "*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.fits;*.fit;*.fts;*.png;*.tif;*.tiff;*.xisf;"
+    "*.cr2;*.cr3;*.nef;*.arw;*.raf;*.orf;*.rw2;*.pef;*.dng;"
+    "*.BMP;*.ICO;*.EMF;*.WMF;*.JPG;*.JPEG;*.FITS;*.FIT;*.FTS;*.PNG;*.TIF;*.TIFF;*.XISF;"
+    "*.CR2;*.CR3;*.NEF;*.ARW;*.RAF;*.ORF;*.RW2;*.PEF;*.DNG|"
     "Bitmaps (*.bmp)|*.bmp;*.BMP|Icons (*.ico)|*.ico;*.ICO|"
     "Enhanced Metafiles (*.emf)|*.emf;*.EMF|Metafiles (*.wmf)|*.wmf;*.WMF|"
     "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg;*.JPG;*.JPEG|"
     "FITS images (*.fits;*.fit;*.fts)|*.fits;*.fit;*.fts;*.FITS;*.FIT;*.FTS|"
-    "PNG images (*.png)|*.png;*.PNG|TIFF images (*.tif;*.tiff)|*.tif;*.tiff;*.TIF;*.TIFF";
+    "PNG images (*.png)|*.png;*.PNG|TIFF images (*.tif;*.tiff)|*.tif;*.tiff;*.TIF;*.TIFF|"
+    "Camera raw files (*.cr2;*.cr3;*.nef;*.arw;*.raf;*.orf;*.rw2;*.pef;*.dng)|"
+    "*.cr2;*.cr3;*.nef;*.arw;*.raf;*.orf;*.rw2;*.pef;*.dng;"
+    "*.CR2;*.CR3;*.NEF;*.ARW;*.RAF;*.ORF;*.RW2;*.PEF;*.DNG|"
+    "XISF images (*.xisf)|*.xisf;*.XISF";
 
 }  // namespace
 
@@ -140,4 +147,5 @@ void Ttovra_form::append_image(const QString& path, std::unique_ptr<tovra::Pictu
   if (!set.first_picture) set.first_picture = record;
   image_list_box->add_object(parts.name, record);
   ++set.image_count;
+  keep_display_copy(record);
 }

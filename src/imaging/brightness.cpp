@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "imaging/debayer.h"
 #include "imaging/picture.h"
 
 namespace tovra {
@@ -85,6 +86,7 @@ double brightness_step(const Picture& picture) {
 
 void read_brightness(const Picture& picture, int y, int x, int count, float* out) {
   if (const PictureData* data = picture.data()) {
+    if (data->mosaic) return mosaic_brightness_row(*data, y, x, count, out);
     with_samples(*data, [&](auto access) { read_data_row<decltype(access)>(*data, y, x, count, out); });
     return;
   }

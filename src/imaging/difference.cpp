@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "imaging/debayer.h"
 #include "imaging/picture_limits.h"
 #include "imaging/raster_memory.h"
 
@@ -120,6 +121,12 @@ namespace {
 
 // Row `y` of grey data as physical values less `sky`; NaN where the picture holds no data.
 void row_less_sky(const PictureData& data, int y, double sky, float* out) {
+  if (data.mosaic) {
+    // A colour mosaic is compared on its brightness, which has no checkerboard.
+    mosaic_brightness_row(data, y, 0, data.width, out);
+    for (int x = 0; x < data.width; ++x) out[x] -= float(sky);
+    return;
+  }
   with_samples(data, [&](auto access) {
     using Access = decltype(access);
     using T = typename Access::type;

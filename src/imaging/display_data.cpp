@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "imaging/debayer.h"
 #include "imaging/picture_limits.h"
 #include "imaging/raster_memory.h"
 
@@ -161,14 +162,15 @@ class Reducer {
 constexpr int normalised_steps = 1 << 18;
 
 // Filled from the 255 places where the shown grey steps up, found through the inverse of the
-// midtone transfer (the transfer with midtone 1 - m), rather than by computing the stretch at each
-// of its 2^18 steps, which would cost more than drawing a whole display copy.
+// midtone transfer (the transfer with midtone 1 - m) and of the curve, rather than by computing
+// the stretch at each of its 2^18 steps, which would cost more than drawing a whole display copy.
 std::vector<uchar> grey_table(const Stretch& stretch) {
   std::vector<uchar> table(normalised_steps + 1);
   size_t from = 0;
   for (int grey = 1; grey <= 255; ++grey) {
-    const double x =
-        stretch.shadows + (1 - stretch.shadows) * midtone_transfer(1 - stretch.midtone, (grey - 0.5) / 255);
+    const double x = stretch.shadows + (1 - stretch.shadows) *
+                                           curve_inverse(stretch.curve, midtone_transfer(1 - stretch.midtone,
+                                                                                         (grey - 0.5) / 255));
     const auto to = size_t(std::clamp(std::ceil(x * normalised_steps), double(from), double(table.size())));
     std::fill(table.begin() + qint64(from), table.begin() + qint64(to), uchar(grey - 1));
     from = to;
@@ -180,6 +182,7 @@ std::vector<uchar> grey_table(const Stretch& stretch) {
 }  // namespace
 
 DisplayData display_data(const PictureData& data, const QRectF& area, QSize size) {
+  if (data.mosaic) return mosaic_display_data(data, area, size);
   DisplayData out;
   out.width = size.width();
   out.height = size.height();
@@ -200,8 +203,10 @@ DisplayData display_data(const PictureData& data, const QRectF& area, QSize size
   return out;
 }
 
-QImage render_stretched(const DisplayData& shown, const Stretch& stretch) {
-  QImage image = new_raster(shown.width, shown.height, QImage::Format_RGB32);
+QImage render_stretched(const DisplayData& shown, const Stretch& stretch, bool one_byte_grey) {
+  const bool grey_bytes = one_byte_grey && shown.channels == 1;
+  QImage image =
+      new_raster(shown.width, shown.height, grey_bytes ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
   if (image.isNull()) throw PictureError("not enough memory for the display copy");
   const std::vector<uchar> table = grey_table(stretch);
   // The place of a value in the table, as a scale and a shift in single precision where they fit
@@ -211,18 +216,37 @@ QImage render_stretched(const DisplayData& shown, const Stretch& stretch) {
   const auto fast_scale = float(normalised_steps / range);
   const auto fast_shift = float(-stretch.low * normalised_steps / range);
   const bool fast = std::isfinite(fast_scale) && std::isfinite(fast_shift) && fast_scale != 0;
-  const auto grey = [&](float v) -> unsigned {
-    const double i = fast         ? double(v * fast_scale + fast_shift)
-                     : range == 0 ? 0.0
-                                  : (double(v) - stretch.low) / range * normalised_steps;
+  const auto position = [&](float v) -> double {
+    return fast         ? double(v * fast_scale + fast_shift)
+           : range == 0 ? 0.0
+                        : (double(v) - stretch.low) / range * normalised_steps;
+  };
+  const auto grey_at = [&](double i) -> unsigned {
     if (!(i > 0)) return 0;  // below the range, or NaN: no data shows black
     return table[size_t(std::min(i, double(normalised_steps)))];
   };
+  const auto grey = [&](float v) -> unsigned { return grey_at(position(v)); };
+  const bool luminance = shown.channels == 3 && stretch.colour == ColourStretch::luminance;
   const float* v = shown.values.data();
   for (int y = 0; y < shown.height; ++y) {
+    if (grey_bytes) {
+      uchar* bytes = image.scanLine(y);
+      for (int x = 0; x < shown.width; ++x) bytes[x] = uchar(grey(*v++));
+      continue;
+    }
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     if (shown.channels == 1) {
       for (int x = 0; x < shown.width; ++x) line[x] = 0xff000000u | 0x010101u * grey(*v++);
+    } else if (luminance) {
+      for (int x = 0; x < shown.width; ++x, v += 3) {
+        const double at[3] = {position(v[0]), position(v[1]), position(v[2])};
+        const double mean = (at[0] + at[1] + at[2]) / 3;
+        const double normalised[3] = {at[0] / normalised_steps, at[1] / normalised_steps,
+                                      at[2] / normalised_steps};
+        int rgb[3] = {0, 0, 0};
+        if (!std::isnan(mean)) luminance_shown(stretch, normalised, grey_at(mean), rgb);
+        line[x] = qRgb(rgb[0], rgb[1], rgb[2]);
+      }
     } else {
       for (int x = 0; x < shown.width; ++x, v += 3) line[x] = qRgb(grey(v[0]), grey(v[1]), grey(v[2]));
     }

@@ -30,8 +30,9 @@ struct DisplayData {
 // The `area` of `data` (in data pixels; it may reach beyond the picture) at `size` (not empty).
 DisplayData display_data(const PictureData& data, const QRectF& area, QSize size);
 
-// The RGB32 rendering of `shown` through `stretch`; pixels with no data are black.
-QImage render_stretched(const DisplayData& shown, const Stretch& stretch);
+// The rendering of `shown` through `stretch`; pixels with no data are black.  RGB32, or for grey
+// data Grayscale8 when `one_byte_grey` (the same greys at a quarter of the memory).
+QImage render_stretched(const DisplayData& shown, const Stretch& stretch, bool one_byte_grey = false);
 
 // The `area` of `data` at `size` through `stretch`, in one step.
 QImage render_stretched(const PictureData& data, const Stretch& stretch, const QRectF& area, QSize size);

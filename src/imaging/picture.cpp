@@ -1,13 +1,17 @@
 #include "imaging/picture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include "imaging/area_scaling.h"
 #include "imaging/display_data.h"
+#include "imaging/raster_memory.h"
 
 namespace tovra {
 
@@ -63,7 +67,67 @@ std::shared_ptr<const DisplayData> reduced_copy(qint64 key, const PictureData& d
   return copies.find_or_make(key, data, size);
 }
 
+// The kinds whose 8-bit rasters are photographs that a stretch may be given to.
+bool photograph(PictureKind kind) {
+  return kind == PictureKind::bitmap || kind == PictureKind::jpeg || kind == PictureKind::png ||
+         kind == PictureKind::tiff;
+}
+
+// An 8-bit raster's samples seen as picture data, the raster kept alive with them: grey as one
+// channel, colour as three, transparency as four (alpha last, as data holds it).
+std::shared_ptr<const PictureData> raster_as_data(const QImage& samples) {
+  struct Held {
+    QImage raster;
+    PictureData data;
+  };
+  auto held = std::make_shared<Held>();
+  const QImage::Format format = samples.format();
+  held->raster = format == QImage::Format_Grayscale8 || format == QImage::Format_RGB888 ? samples
+                 : samples.hasAlphaChannel() ? samples.convertToFormat(QImage::Format_RGBA8888)
+                                             : samples.convertToFormat(QImage::Format_RGB888);
+  PictureData& data = held->data;
+  const QImage& raster = held->raster;
+  data.type = SampleType::u8;
+  data.width = raster.width();
+  data.height = raster.height();
+  data.channels = raster.format() == QImage::Format_Grayscale8 ? 1
+                  : raster.format() == QImage::Format_RGB888   ? 3
+                                                               : 4;
+  data.storage =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(raster.constBits()), int(raster.sizeInBytes()));
+  data.stride = raster.bytesPerLine();
+  return std::shared_ptr<const PictureData>(held, &held->data);
+}
+
+// What samples let go of look like as data, without the samples: their type, size and channels.
+std::shared_ptr<const PictureData> data_header(const ReleasableSamples& samples) {
+  auto data = std::make_shared<PictureData>();
+  const QImage::Format format = samples.format();
+  data->type = SampleType::u8;
+  data->width = samples.size().width();
+  data->height = samples.size().height();
+  data->channels = format == QImage::Format_Grayscale8      ? 1
+                   : format == QImage::Format_RGB888        ? 3
+                   : QImage(1, 1, format).hasAlphaChannel() ? 4
+                                                            : 3;
+  data->stride = data->width * data->channels;
+  return data;
+}
+
+// What a stretch shows an 8-bit picture's samples through when none is chosen: as they are.
+const Stretch& as_stored() {
+  static const Stretch stretch = Stretch::from_points(0, 127.5, 255);
+  return stretch;
+}
+
 }  // namespace
+
+struct Picture::Measured {
+  std::once_flag viewed;
+  std::shared_ptr<const PictureData> view;  // an 8-bit picture's raster as data
+  std::once_flag measured;
+  StretchMeasures measures;
+};
 
 qint64 derived_key(int tag, qint64 a, qint64 b) {
   static std::mutex mutex;
@@ -75,51 +139,115 @@ qint64 derived_key(int tag, qint64 a, qint64 b) {
 }
 
 Picture::Picture(PictureKind kind, QImage samples, QByteArray original)
-    : kind_(kind), samples_(std::move(samples)), original_(std::move(original)) {}
+    : kind_(kind),
+      samples_(std::move(samples)),
+      original_(std::move(original)),
+      measured_(std::make_shared<Measured>()) {}
 
 Picture::Picture(PictureKind kind, std::shared_ptr<const PictureData> data, QByteArray original)
     : kind_(kind),
       original_(std::move(original)),
       data_(std::move(data)),
-      stretch_(std::make_shared<std::optional<Stretch>>(auto_stretch(*data_))),
+      measured_(std::make_shared<Measured>()),
       data_key_(new_data_key()),
-      source_key_(data_key_) {}
+      source_key_(data_key_) {
+  stretch_measures();
+}
 
 Picture::Picture(PictureKind kind, std::shared_ptr<const PictureData> data, const Stretch& stretch,
                  qint64 key)
     : kind_(kind),
       data_(std::move(data)),
-      stretch_(std::make_shared<std::optional<Stretch>>(stretch)),
+      measured_(std::make_shared<Measured>()),
+      given_(stretch),
       data_key_(key),
       source_key_(key) {}
 
+const PictureData* Picture::stretch_data() const {
+  if (data_) return data_.get();
+  if (!photograph(kind_) || !measured_) return nullptr;
+  if (releasable_) {
+    // Only what the samples are, never the samples themselves, which may be let go at any time.
+    std::call_once(measured_->viewed, [&] { measured_->view = data_header(*releasable_); });
+    return measured_->view.get();
+  }
+  if (samples_.isNull()) return nullptr;
+  std::call_once(measured_->viewed, [&] { measured_->view = raster_as_data(samples_); });
+  return measured_->view.get();
+}
+
+std::shared_ptr<const PictureData> Picture::stretch_samples() const {
+  if (data_) return data_;
+  if (!stretch_data()) return nullptr;
+  if (releasable_) return raster_as_data(releasable_->full());
+  return measured_->view;
+}
+
+const StretchMeasures& Picture::stretch_measures() const {
+  if (!stretch_data()) throw PictureError("the picture holds no samples to stretch");
+  std::call_once(measured_->measured, [&] { measured_->measures = measure_stretch(*stretch_samples()); });
+  return measured_->measures;
+}
+
 Picture Picture::shown_through(const Stretch& stretch, qint64 stretch_key) const {
-  if (!data_) return *this;
+  if (!stretch_data()) return *this;
   Picture copy = *this;
-  copy.stretch_ = std::make_shared<std::optional<Stretch>>(stretch);
-  copy.data_key_ = derived_key(0, data_key_, stretch_key);
+  copy.given_ = stretch;
+  const qint64 samples_key = releasable_ ? releasable_->key() : samples_.cacheKey();
+  copy.data_key_ = derived_key(data_ ? 0 : 1, data_ ? data_key_ : samples_key, stretch_key);
   return copy;
 }
 
 const Stretch& Picture::stretch() const {
-  if (!*stretch_) *stretch_ = auto_stretch(*data_);
-  return **stretch_;
+  if (given_) return *given_;
+  if (!data_) return as_stored();
+  return stretch_measures().automatic;
 }
 
 QImage Picture::raster() const {
+  if (data_ && data_->mosaic) return debayered_raster();
   if (data_) return render_stretched(*data_, stretch());
+  if (given_ && stretch_data()) return render_stretched(*stretch_samples(), *given_);
   return releasable_ ? releasable_->full() : samples_;
 }
 
+QImage Picture::debayered_raster() const {
+  // In bands of rows, so that the colours in floating point never take more than a band's memory.
+  const Stretch shown = physical_stretch(*data_, stretch());
+  QImage image = new_raster(width(), height(), QImage::Format_RGB32);
+  if (image.isNull()) throw PictureError("not enough memory for the picture's rendering");
+  constexpr int band = 256;
+  for (int top = 0; top < height(); top += band) {
+    const int rows = std::min(band, height() - top);
+    const QImage part = render_stretched(*data_, shown, QRectF(0, top, width(), rows), QSize(width(), rows));
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(image.scanLine(top + y), part.constScanLine(y), size_t(part.bytesPerLine()));
+  }
+  return image;
+}
+
 QImage Picture::scaled(QSize size) const {
-  if (!data_) return smooth_scaled(releasable_ ? releasable_->at_least(size) : samples_, size);
-  if (size.width() <= width() && size.height() <= height())
-    return render_stretched(*reduced_copy(source_key_, *data_, size), physical_stretch(*data_, stretch()));
+  const bool stretched_raster = !data_ && given_ && stretch_data();
+  if (!data_ && !stretched_raster)
+    return smooth_scaled(releasable_ ? releasable_->at_least(size) : samples_, size);
+  const bool reduces = size.width() <= width() && size.height() <= height();
+  if (reduces && releasable_) {
+    // Reduced from the copy decoded for this size, the same pixels whether or not the full
+    // samples are decoded now.
+    const std::shared_ptr<const PictureData> small = raster_as_data(releasable_->at_least(size));
+    const DisplayData reduced = display_data(*small, QRectF(0, 0, small->width, small->height), size);
+    return render_stretched(reduced, physical_stretch(*small, stretch()));
+  }
+  if (reduces) {
+    const PictureData& data = *stretch_data();
+    const qint64 source = data_ ? source_key_ : derived_key(2, samples_.cacheKey(), 0);
+    return render_stretched(*reduced_copy(source, data, size), physical_stretch(data, stretch()));
+  }
   return smooth_scaled(raster(), size);
 }
 
 qint64 Picture::key() const {
-  if (data_) return data_key_;
+  if (data_ || given_) return data_key_;
   return releasable_ ? releasable_->key() : samples_.cacheKey();
 }
 
@@ -138,7 +266,8 @@ void Picture::assign_raster(QImage raster) {
   kind_ = PictureKind::bitmap;
   original_.clear();
   data_.reset();
-  stretch_.reset();
+  measured_ = std::make_shared<Measured>();
+  given_.reset();
   owner_.reset();
 }
 
@@ -162,7 +291,21 @@ void Picture::make_releasable(SampleMaker make, PartMaker make_part) {
   releasable_->set_reduces(true);
 }
 
+qint64 Picture::samples_key() const {
+  if (data_) return 0;
+  return releasable_ ? releasable_->key() : samples_.cacheKey();
+}
+
+bool Picture::grey_samples() const {
+  if (data_) return data_->channels == 1;
+  const QImage::Format format = releasable_ ? releasable_->format() : samples_.format();
+  return format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16 ||
+         (format == QImage::Format_Indexed8 && samples_.isGrayscale());
+}
+
 QImage Picture::raster_part(const QRect& part) const {
+  if (releasable_ && !data_ && given_)
+    return render_stretched(*raster_as_data(releasable_->part(part)), *given_);
   if (releasable_ && !data_) return releasable_->part(part);
   return raster().copy(part);
 }
@@ -177,7 +320,8 @@ void Picture::cut_data(const CutArea& area) {
   if (!data_) throw PictureError("the picture holds no data to cut");
   std::shared_ptr<const PictureData> cut = tovra::cut_data(*data_, area);
   const bool shares = cut->storage.constData() == data_->storage.constData();
-  stretch_ = std::make_shared<std::optional<Stretch>>();
+  measured_ = std::make_shared<Measured>();
+  given_.reset();
   data_ = std::move(cut);
   data_key_ = source_key_ = new_data_key();
   original_.clear();
@@ -186,7 +330,8 @@ void Picture::cut_data(const CutArea& area) {
 
 void Picture::replace_data(std::shared_ptr<const PictureData> data) {
   if (!data_) throw PictureError("the picture holds no data to replace");
-  stretch_ = std::make_shared<std::optional<Stretch>>();
+  measured_ = std::make_shared<Measured>();
+  given_.reset();
   data_ = std::move(data);
   data_key_ = source_key_ = new_data_key();
   original_.clear();

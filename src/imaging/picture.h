@@ -26,7 +26,8 @@
 
 namespace tovra {
 
-enum class PictureKind { none, bitmap, icon, jpeg, emf, wmf, fits, png, tiff };
+// Camera raw files and XISF images hold linear data and are saved as FITS.
+enum class PictureKind { none, bitmap, icon, jpeg, emf, wmf, fits, png, tiff, raw, xisf };
 
 // A picture key for something made from pictures or keys (`tag` tells what is made): the same for
 // the same three values, and never the key of another picture.
@@ -89,6 +90,10 @@ class Picture {
   // The same for a maker that also decodes reduced copies (for showing the picture smaller) and
   // parts alone (for a zoomed view).
   void make_releasable(SampleMaker make, PartMaker make_part);
+  // Names an 8-bit picture's samples whatever stretch they are shown through, without decoding
+  // them again (0 for linear data); and whether they are grey.
+  qint64 samples_key() const;
+  bool grey_samples() const;
   // Whether the full samples are in memory now (always, unless they may be let go).
   bool samples_decoded() const { return !releasable_ || releasable_->decoded(); }
   // The raster's pixels of `part`; a picture whose samples were let go decodes that part alone
@@ -107,13 +112,26 @@ class Picture {
   // forgotten.
   void replace_data(std::shared_ptr<const PictureData> data);
 
-  // The stretch the data is shown through (stored values): the automatic one computed from the
-  // data, or the one given to shown_through.  Only for a picture of linear data.
+  // The samples a stretch works on: the linear data, or for an 8-bit picture of a photograph
+  // (bitmap, JPEG, PNG, TIFF) its raster's samples seen as data of one byte a channel (values 0
+  // to 255); null for icons and metafiles.
+  // For a picture whose samples may be let go, it only describes them (type, size, channels) and
+  // holds no samples: read them through stretch_samples.
+  const PictureData* stretch_data() const;
+  // The stretch data with its samples, held as long as the pointer lives; for a picture whose
+  // samples were let go, decoded again.  Null where stretch_data is.
+  std::shared_ptr<const PictureData> stretch_samples() const;
+  // The automatic stretch and the sky of the stretch data (stored values), measured once.
+  const StretchMeasures& stretch_measures() const;
+  // The stretch the picture is shown through (stored values): for linear data the automatic one
+  // or the one given to shown_through; for an 8-bit picture the one given to shown_through, or
+  // else black at 0 and white at 255, which shows the samples as they are.  Only for a picture
+  // with stretch data.
   const Stretch& stretch() const;
   // This picture shown through `stretch` (in stored values) instead of its own.  `stretch_key`
   // names the stretch: the copy's key is the same for one picture and one stretch key, so that
   // display copies made through it are found again, and differs from every other picture's.
-  // A picture without linear data is returned as it is.
+  // A picture without stretch data is returned as it is.
   Picture shown_through(const Stretch& stretch, qint64 stretch_key) const;
   // A picture of linear data shown through the fixed `stretch`, known by `key` (a derived_key),
   // for pictures made from others, such as the difference of two.
@@ -130,14 +148,21 @@ class Picture {
   std::shared_ptr<ReleasableSamples> releasable_;
   QByteArray original_;
   std::shared_ptr<const PictureData> data_;
-  // The stretch of the data, shared by the copies of the picture; computed when the picture is
-  // made, or for a cut when it is first needed (aligning a set then costs no pass over its data).
-  std::shared_ptr<std::optional<Stretch>> stretch_;
+  // What is measured of the stretch data, shared by the copies of the picture: for linear data
+  // when the picture is made, for a cut or an 8-bit picture when first needed (aligning a set
+  // then costs no pass over its data).
+  struct Measured;
+  std::shared_ptr<Measured> measured_;
+  // The stretch given to shown_through; none for the automatic one.
+  std::optional<Stretch> given_;
   qint64 data_key_ = 0;
   // Names the data itself, the same for the copies shown through another stretch, so that the
   // data reduced to a display size is shared by them.
   qint64 source_key_ = 0;
   std::shared_ptr<const void> owner_;
+
+  // The full-size rendering of a colour mosaic's data, debayered.
+  QImage debayered_raster() const;
 };
 
 }  // namespace tovra

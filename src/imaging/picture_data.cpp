@@ -25,6 +25,30 @@ void PictureData::allocate() {
   }
 }
 
+ColourMosaic ColourMosaic::shifted(qint64 dx, qint64 dy) const {
+  ColourMosaic moved = *this;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) moved.colours[size_t(2 * y + x)] = std::uint8_t(colour_at(x + dx, y + dy));
+  return moved;
+}
+
+QString ColourMosaic::name() const {
+  QString text;
+  for (const std::uint8_t c : colours) text += QChar("RGB"[c]);
+  return text;
+}
+
+std::optional<ColourMosaic> ColourMosaic::from_name(const QString& name) {
+  const QString letters = name.trimmed().toUpper();
+  for (const char* pattern : {"RGGB", "BGGR", "GRBG", "GBRG"}) {
+    if (letters != QLatin1String(pattern)) continue;
+    ColourMosaic mosaic;
+    for (int i = 0; i < 4; ++i) mosaic.colours[size_t(i)] = std::uint8_t(QString("RGB").indexOf(letters[i]));
+    return mosaic;
+  }
+  return std::nullopt;
+}
+
 double PictureData::value(int x, int y, int c) const {
   return with_samples(*this, [&](auto access) {
     using T = typename decltype(access)::type;
@@ -75,6 +99,7 @@ std::unique_ptr<PictureData> cut_data(const PictureData& data, const CutArea& ar
   cut->blank = data.blank;
   cut->fits = data.fits;
   cut->fits.cut = true;
+  if (data.mosaic) cut->mosaic = data.mosaic->shifted(area.left, area.top);
   cut->fits.origin_x += area.left;
   cut->fits.origin_y += qint64(data.height) - (area.top + area.height);
 

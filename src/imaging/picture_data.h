@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QRect>
 #include <QStringList>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,24 @@ struct FitsHeader {
   std::optional<Placement> resampled;
 };
 
+// The colour filters of a one-shot-colour sensor over grey data (a Bayer mosaic): each pixel holds
+// what came through its own filter, and the picture is shown and measured debayered.
+struct ColourMosaic {
+  // The colour (0 red, 1 green, 2 blue) of pixels (0, 0), (1, 0), (0, 1) and (1, 1), rows from the
+  // top; the pattern repeats every two pixels both ways.
+  std::array<std::uint8_t, 4> colours{0, 1, 1, 2};
+  // Factors that balance the colours for the display (a camera's white balance); 1 when unknown.
+  std::array<float, 3> gains{1, 1, 1};
+
+  int colour_at(qint64 x, qint64 y) const { return colours[size_t(((y & 1) << 1) | (x & 1))]; }
+  // The pattern of the same sensor seen from pixel (dx, dy): an odd step changes it.
+  ColourMosaic shifted(qint64 dx, qint64 dy) const;
+  // The pattern by its four letters ("RGGB"), and back; nullopt for any other text.
+  QString name() const;
+  static std::optional<ColourMosaic> from_name(const QString& name);
+  bool operator==(const ColourMosaic&) const = default;
+};
+
 struct PictureData {
   SampleType type = SampleType::u16;
   int width = 0;
@@ -48,7 +67,8 @@ struct PictureData {
   double bscale = 1;
   bool has_blank = false;  // integer FITS data: the stored value that marks a pixel with no data
   qint64 blank = 0;
-  FitsHeader fits;  // empty cards for PNG and TIFF
+  FitsHeader fits;                     // empty cards for PNG and TIFF
+  std::optional<ColourMosaic> mosaic;  // grey data behind colour filters (channels 1)
 
   // The samples, width * height * channels of them, interleaved by pixel.  A FITS image is used
   // in place in the file's own bytes: big-endian, bottom row first, from `offset`.  A cut that

@@ -11,6 +11,7 @@
 #include "imaging/area_scaling.h"
 #include "imaging/picture_limits.h"
 #include "imaging/raster_memory.h"
+#include "imaging/stretch/zscale.h"
 
 namespace tovra {
 
@@ -18,6 +19,43 @@ double midtone_transfer(double midtone, double x) {
   if (x <= 0) return 0;
   if (x >= 1) return 1;
   return (midtone - 1) * x / ((2 * midtone - 1) * x - midtone);
+}
+
+namespace {
+
+// How strongly the asinh and log curves lift the faint end: asinh(10 t) and log(1 + 1000 t),
+// scaled to end at 1.
+constexpr double asinh_softening = 10;
+constexpr double log_exponent = 1000;
+
+}  // namespace
+
+double curve_value(StretchCurve curve, double t) {
+  if (!(t > 0)) return 0;
+  if (t >= 1) return 1;
+  switch (curve) {
+    case StretchCurve::asinh:
+      return std::asinh(asinh_softening * t) / std::asinh(asinh_softening);
+    case StretchCurve::log:
+      return std::log1p(log_exponent * t) / std::log1p(log_exponent);
+    case StretchCurve::linear:
+      break;
+  }
+  return t;
+}
+
+double curve_inverse(StretchCurve curve, double y) {
+  if (!(y > 0)) return 0;
+  if (y >= 1) return 1;
+  switch (curve) {
+    case StretchCurve::asinh:
+      return std::sinh(y * std::asinh(asinh_softening)) / asinh_softening;
+    case StretchCurve::log:
+      return std::expm1(y * std::log1p(log_exponent)) / log_exponent;
+    case StretchCurve::linear:
+      break;
+  }
+  return y;
 }
 
 double Stretch::normalised(double stored) const {
@@ -28,17 +66,30 @@ double Stretch::normalised(double stored) const {
 
 double Stretch::brightness(double x) const {
   if (!(x > shadows)) return 0;
-  return midtone_transfer(midtone, (x - shadows) / (1 - shadows));
+  return midtone_transfer(midtone, curve_value(curve, (x - shadows) / (1 - shadows)));
 }
 
-Stretch Stretch::from_points(double black, double midtone, double white) {
+double Stretch::midtone_point() const {
+  return black_point() + curve_inverse(curve, midtone) * (white_point() - black_point());
+}
+
+Stretch Stretch::from_points(double black, double midtone, double white, StretchCurve curve) {
   Stretch stretch;
+  stretch.curve = curve;
   stretch.low = black;
   // The smallest step above `black` that still leaves room for a midtone between the two.
   const double least_span = std::max(std::abs(black) * 1e-6, 1e-6);
   stretch.high = std::max(white, black + least_span);
   const double fraction = (midtone - black) / (stretch.high - black);
-  stretch.midtone = std::isnan(fraction) ? 0.5 : std::clamp(fraction, 1e-6, 1 - 1e-6);
+  stretch.midtone = std::isnan(fraction)
+                        ? 0.5
+                        : std::clamp(curve_value(curve, std::clamp(fraction, 0.0, 1.0)), 1e-6, 1 - 1e-6);
+  return stretch;
+}
+
+Stretch Stretch::with_points(double black, double midtone, double white) const {
+  Stretch stretch = from_points(black, midtone, white, curve);
+  stretch.colour = colour;
   return stretch;
 }
 
@@ -56,15 +107,18 @@ Stretch physical_stretch(const PictureData& data, const Stretch& stored) {
 
 Stretch stored_stretch(const PictureData& data, const Stretch& physical) {
   const Stretch points =
-      Stretch::from_points(physical.black_point(), physical.midtone_point(), physical.white_point());
+      physical.with_points(physical.black_point(), physical.midtone_point(), physical.white_point());
   const auto stored = [&](double v) { return data.bscale == 0 ? 0.0 : (v - data.bzero) / data.bscale; };
   // The black point becomes the low end and the midtone keeps its fraction of the way: for a
   // negative BSCALE low lies above high in stored values, which the stretch allows.
-  Stretch stretch;
+  Stretch stretch = points;
   stretch.low = stored(points.low);
   stretch.high = stored(points.high);
-  stretch.midtone = points.midtone;
   return stretch;
+}
+
+StretchSky physical_sky(const PictureData& data, const StretchSky& stored) {
+  return {data.bzero + data.bscale * stored.median, std::abs(data.bscale) * stored.sigma};
 }
 
 namespace {
@@ -149,31 +203,58 @@ double median_of(std::vector<double>& values) {
 
 }  // namespace
 
-Stretch auto_stretch(const PictureData& data) {
+StretchMeasures measure_stretch(const PictureData& data) {
   return with_samples(data, [&](auto access) {
     using Access = decltype(access);
     using T = typename Access::type;
-    Stretch stretch;
+    StretchMeasures result;
     Measures<T> m = measure<Access>(data);
-    if (!m.any || m.sample.empty()) return stretch;
+    if (!m.any || m.sample.empty()) return result;
     std::vector<double>& sample = m.sample;
+    const ZscaleRange range = zscale(sample);
     const bool inverted = data.bscale < 0;
-    stretch.low = double(inverted ? m.hi : m.lo);
-    stretch.high = double(inverted ? m.lo : m.hi);
-    const long double range = std::abs(static_cast<long double>(stretch.high) - stretch.low);
-
+    // The fit is made on stored values; for a negative BSCALE the greater stored value shows darker.
+    const double black = inverted ? range.z2 : range.z1, white = inverted ? range.z1 : range.z2;
+    Stretch& stretch = result.automatic;
+    stretch.low = black;
+    stretch.high = white;
+    if (black == white) {
+      // A flat picture: its value shows black, and anything above it white.
+      stretch.high = black + (inverted ? -1 : 1) * std::max(std::abs(black) * 1e-6, 1e-6);
+    }
+    result.least = double(m.lo);
+    result.greatest = double(m.hi);
+    const auto quantile = [&](double q) {
+      auto at = sample.begin() + qint64(q * double(sample.size() - 1));
+      std::nth_element(sample.begin(), at, sample.end());
+      return *at;
+    };
+    result.clip_low = quantile(0.0025);
+    result.clip_high = quantile(0.9975);
     const double median_stored = median_of(sample);
     for (double& v : sample) v = std::abs(v - median_stored);
-    const double mad = range == 0 ? 0.0 : double(median_of(sample) * 1.4826L / range);
-    const double median = stretch.normalised(median_stored);
-
-    stretch.shadows = std::clamp(median + stretch_shadow_clip * mad, 0.0, 1.0 - 1e-6);
-    const double background = (median - stretch.shadows) / (1 - stretch.shadows);
-    // The midtone that shows the background at stretch_background; kept off 0 so that a picture
-    // whose background is all one value still shows its stars.
-    stretch.midtone = std::clamp(midtone_transfer(stretch_background, background), 1e-9, 1.0);
-    return stretch;
+    // Quantised skies of integer data may have no spread at all: half a step is the least noise.
+    const double least = std::is_integral_v<T> ? 0.5 : std::max(std::abs(median_stored) * 1e-6, 1e-30);
+    result.sky = {median_stored, std::max(1.4826 * median_of(sample), least)};
+    return result;
   });
+}
+
+PresetPoints preset_points(const PictureData& data, const StretchMeasures& measures, StretchPreset preset) {
+  double a = measures.least, b = measures.greatest;
+  if (preset == StretchPreset::zscale) {
+    a = measures.automatic.black_point();
+    b = measures.automatic.white_point();
+  } else if (preset == StretchPreset::percent_99_5) {
+    a = measures.clip_low;
+    b = measures.clip_high;
+  }
+  const double pa = data.bzero + data.bscale * a, pb = data.bzero + data.bscale * b;
+  return {std::min(pa, pb), std::max(pa, pb)};
+}
+
+Stretch auto_stretch(const PictureData& data) {
+  return measure_stretch(data).automatic;
 }
 
 namespace {
@@ -258,11 +339,33 @@ RowRenderer wide_rows(const PictureData& data, const Stretch& stretch) {
   };
 }
 
+template <typename Access>
+RowRenderer luminance_rows(const PictureData& data, const Stretch& stretch) {
+  return [&data, stretch, table = normalised_table(stretch)](int y, uchar* out) {
+    const unsigned char* s = data.row(y);
+    for (qint64 x = 0; x < data.width; ++x) {
+      double v[3];
+      bool held = true;
+      for (int c = 0; c < 3; ++c) {
+        const auto stored = Access::load(s, x * data.channels + c);
+        held = held && is_sample(data, stored);
+        v[c] = stretch.normalised(double(stored));
+      }
+      int rgb[3] = {0, 0, 0};
+      if (held)
+        luminance_shown(stretch, v, table[table_index((v[0] + v[1] + v[2]) / 3 * normalised_steps)], rgb);
+      for (int c = 0; c < 3; ++c) out[3 * x + c] = uchar(rgb[c]);
+    }
+  };
+}
+
 // Renders rows of `data`, which must outlive the renderer.
 RowRenderer row_renderer(const PictureData& data, const Stretch& stretch) {
   return with_samples(data, [&](auto access) {
     using Access = decltype(access);
     using T = typename Access::type;
+    if (data.channels >= 3 && stretch.colour == ColourStretch::luminance)
+      return luminance_rows<Access>(data, stretch);
     if constexpr (std::is_integral_v<T> && sizeof(T) <= 2)
       return narrow_rows<Access>(data, stretch);
     else
@@ -271,6 +374,18 @@ RowRenderer row_renderer(const PictureData& data, const Stretch& stretch) {
 }
 
 }  // namespace
+
+void luminance_shown(const Stretch& stretch, const double x[3], double shown_mean, int out[3]) {
+  double above[3], mean = 0;
+  for (int c = 0; c < 3; ++c) mean += (above[c] = std::max(x[c] - stretch.shadows, 0.0)) / 3;
+  if (!(mean > 0) || !(shown_mean > 0)) {
+    out[0] = out[1] = out[2] = 0;
+    return;
+  }
+  const double top = std::max({above[0], above[1], above[2]}) * shown_mean / mean;
+  const double factor = shown_mean / mean * (top > 255 ? 255 / top : 1);
+  for (int c = 0; c < 3; ++c) out[c] = int(std::lround(std::min(above[c] * factor, 255.0)));
+}
 
 QImage render_stretched(const PictureData& data, const Stretch& stretch) {
   QImage image = new_raster(data.width, data.height,

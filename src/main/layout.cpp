@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -16,6 +17,11 @@ namespace {
 
 constexpr int minimum_outer_width = 605;
 constexpr int minimum_client_height = 101;
+// The interval's controls stand between the panel's left edge and the first playback button.
+constexpr int interval_left = 6;
+constexpr int interval_gap = 4;
+constexpr int playback_buttons_left = 176;
+constexpr int smallest_field_width = 32;
 
 }  // namespace
 
@@ -86,4 +92,18 @@ void Ttovra_form::Image_canvasClick() {
     return;
   }
   canvas_frame_click();
+}
+
+// The label "Interval", the box "msecs" and the interval field stand side by side, each as wide as
+// its text in the font it is drawn with, so that none runs into the next whatever the fonts; the
+// field takes the room that is left before the playback buttons.
+void Ttovra_form::place_interval_controls() {
+  const int label_width = interval_label->fontMetrics().horizontalAdvance(interval_label->text()) + 2;
+  interval_label->setGeometry(interval_left, 11, label_width, 14);
+  const int check_left = interval_left + label_width + interval_gap;
+  const QSize check = msec_check->sizeHint();
+  msec_check->setGeometry(check_left, 15, check.width(), 17);
+  const int field_left = check_left + check.width() + interval_gap;
+  const int field_width = std::max(smallest_field_width, playback_buttons_left - interval_gap - field_left);
+  interval_edit->setGeometry(field_left, 11, field_width, 21);
 }

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <utility>
 
@@ -28,6 +29,14 @@ QList<Monitor> screen_monitors() {
   for (const QScreen* screen : QGuiApplication::screens())
     monitors.append({screen->geometry(), screen == primary, screen->availableGeometry()});
   return monitors;
+}
+
+// Where the dialogs start before the settings name a folder: the user's Pictures folder when it
+// exists, else the home folder; never the program's own folder, which holds no pictures.
+QString first_dialog_dir() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+  return QDir::homePath();
 }
 
 QSize primary_screen_size() {
@@ -89,10 +98,9 @@ void Ttovra_form::set_cursor_mode(int mode) {
 
 void Ttovra_form::load_settings() {
   const tovra::IniFile settings_file(tovra::settings_files(places.exe_dir).read);
-  places.load_path =
-      without_trailing_separator(settings_file.read_string("main", "load_path", places.exe_dir));
-  places.save_path =
-      without_trailing_separator(settings_file.read_string("main", "save_path", places.exe_dir));
+  const QString start_dir = first_dialog_dir();
+  places.load_path = without_trailing_separator(settings_file.read_string("main", "load_path", start_dir));
+  places.save_path = without_trailing_separator(settings_file.read_string("main", "save_path", start_dir));
 
   const QSize before = frameGeometry().size();
   const int height = settings_file.read_integer("main", "height", before.height());

@@ -95,6 +95,7 @@ void Ttovra_form::create_controls() {
   connect(loader, &ProgressiveLoad::progressed, load_progress, &tovra::LoadProgress::report);
   connect(load_progress, &tovra::LoadProgress::cancel_clicked, this, [this] { cancel_load(); });
   Image_canvas->setGeometry(1, 1, 527, 423);
+  connect(Image_canvas, &tovra::ImageCanvas::fitted_size_changed, this, [this] { keep_display_copies(); });
 
   image_list_box = new tovra::ImageListBox(client);
   image_list_box->setGeometry(528, 24, 160, 457);
@@ -115,10 +116,9 @@ void Ttovra_form::create_playback_controls() {
   label_font.setPixelSize(11);  // fits the label's place before the check box
   interval_label->setFont(label_font);
   msec_check = new QCheckBox("msecs", lower_panel);
-  msec_check->setGeometry(48, 15, 57, 17);
   interval_edit = new QLineEdit("1", lower_panel);
   interval_edit->setAcceptDrops(false);  // files dropped on it go to the window
-  interval_edit->setGeometry(112, 11, 57, 21);
+  place_interval_controls();
   animate_left_button = make_button(lower_panel, "<<", QRect(176, 7, 40, 25));
   picture_left_button = make_button(lower_panel, "<", QRect(216, 7, 40, 25));
   stop_button = make_button(lower_panel, "stop", QRect(256, 7, 40, 25));
@@ -172,12 +172,16 @@ void Ttovra_form::create_menus() {
   main_menu = menuBar();
   file_menu = main_menu->addMenu("&File");
   open_files_item = file_menu->addAction("&Open images");
+  open_files_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   open_tva_file_item = file_menu->addAction("Open &alignment file");
   recent_menu = file_menu->addMenu("&Recent alignment files");
   export_images_item = file_menu->addAction("&Export cropped images");
   export_animation_item = file_menu->addAction("Export a&nimation...");
   export_animation_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  export_view_animation_item = file_menu->addAction("Export animation of the &view...");
+  export_view_animation_item->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
   save_project_item = file_menu->addAction("&Save alignment file");
+  save_project_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   exit_item = file_menu->addAction("E&xit");
 
   edit_menu = main_menu->addMenu("&Edit");
@@ -206,6 +210,7 @@ void Ttovra_form::create_menus() {
   subpixel_registration_item->setChecked(capture.subpixel_registration);
 
   create_review_items();
+  create_sky_items();
 
   help_menu = main_menu->addMenu("&Help");
   about_item = help_menu->addAction("&About");
@@ -320,6 +325,8 @@ void Ttovra_form::connect_handlers() {
   connect_display_handlers();
   connect_review_handlers();
   connect_object_handlers();
+  connect_sky_handlers();
+  create_solve_items();
 }
 
 void Ttovra_form::closeEvent(QCloseEvent* event) {

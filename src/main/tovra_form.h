@@ -19,6 +19,7 @@
 #include "objects/object_state.h"
 #include "playback/playback_state.h"
 #include "review/review_state.h"
+#include "sky/sky_state.h"
 #include "stretch/display_state.h"
 
 namespace tovra {
@@ -124,6 +125,9 @@ class Ttovra_form : public QMainWindow {
   QAction* show_time_item = nullptr;         // View, Show time (Ctrl+T)
   QAction* mark_object_item = nullptr;       // Align, Mark moving object (Ctrl+M)
   QAction* export_animation_item = nullptr;  // File, Export animation... (Ctrl+G)
+  QAction* header_item = nullptr;            // View, Header (Ctrl+I)
+  QAction* report_item = nullptr;            // Align, Report observations...
+  QAction* report_details_item = nullptr;    // Align, Observer and object...
   QMenu* help_menu = nullptr;
   QAction* about_item = nullptr;
   QAction* contents_item = nullptr;
@@ -143,6 +147,7 @@ class Ttovra_form : public QMainWindow {
   DisplayState display;
   ReviewState review;
   ObjectState objects;
+  SkyState sky;
   bool resizing = false;
   bool controls_hidden = false;
   int default_x = 320;
@@ -175,7 +180,8 @@ class Ttovra_form : public QMainWindow {
   void change_controls(bool value);
   void hide_buttonClick();
   void Image_canvasClick();
-  void update_minimum_size();  // the smallest window: outer width 605, client height 101
+  void update_minimum_size();      // the smallest window: outer width 605, client height 101
+  void place_interval_controls();  // the interval's label, unit box and field side by side
 
   // Help and web documents (main/help.cpp).
   void contents_itemClick();
@@ -189,6 +195,9 @@ class Ttovra_form : public QMainWindow {
   // Showing and loading images (imageset/).
   void show_image();
   void show_record(const t_picture* record);  // the record's picture on the canvas, as the view shows it
+  void keep_display_copy(const t_picture* record,
+                         bool first = false);  // its fitted copy, made in the background
+  void keep_display_copies();                  // every image's fitted copy, the shown image's first
   void update_current_picture();
   std::optional<QPointF> view_anchor(const t_picture* record) const;  // the point a zoomed view keeps
   void update_list_enabled();  // enabled unless playback runs or an extended-cursor run holds it
@@ -306,17 +315,21 @@ class Ttovra_form : public QMainWindow {
   // The picture of `record` as the canvas shows it: through the set's stretch, or as its
   // difference from the reference image, when these are on.
   tovra::Picture shown_picture(const t_picture* record) const;
+  tovra::Picture difference_for(const tovra::Picture& own, const tovra::Picture& reference) const;
+  void make_difference_ahead(const t_picture* shown) const;  // the next step's difference, on a thread
   // What the canvas draws over the picture of `record`, at `view`.
   void paint_overlays(QPainter& painter, const tovra::CanvasView& view, const t_picture* record) const;
   tovra::StretchWindow* stretch_window = nullptr;
   void stretch_itemClick();
-  void set_same_stretch(bool on);  // the setting, its menu item and the Stretch window's check
+  void set_same_stretch(bool on);     // the setting, its menu item and the Stretch window's check
+  void set_relative_to_sky(bool on);  // the set's one stretch relative to each image's sky, or absolute
   void difference_itemClick();
   void stretch_chosen(const tovra::Stretch& physical);  // a marker moved or Auto in the Stretch window
   void update_stretch_window();                         // the histogram and markers of the picture shown
   void update_view_items();                   // the difference view is offered for cuts of one size only
   const t_picture* reference_record() const;  // the first aligned image, else the first in the list
-  std::optional<tovra::Stretch> current_stretch(const t_picture* record) const;  // physical; none for 8 bits
+  // Physical values; none for a picture that cannot be stretched (icons, metafiles).
+  std::optional<tovra::Stretch> current_stretch(const t_picture* record) const;
 
   // Exposure times on the canvas, keyboard review and the animated export (review/).
   void create_review_items();
@@ -334,12 +347,26 @@ class Ttovra_form : public QMainWindow {
   QAction* stop_item = nullptr;            // Esc
   QAction* delete_shown_item = nullptr;    // Ctrl+Del
   void create_play_menu();
+  // Steps by a Play key through `step`, unless the press repeats a held key and was made before the
+  // last step showed (it queued up while the window was busy).
+  void step_by_key(void (Ttovra_form::*step)());
   void delete_shown_imageClick();
   // File, Export animation: the set in list order as an animated GIF, each frame as the canvas
   // shows it with its overlays.
   void export_animation_itemClick();
   bool export_animation_to(const QString& path, int width);  // false when cancelled
   QImage animation_frame(const t_picture* record, QSize size) const;
+  // File, Export animation of the view: the same for the part of the pictures in view, at the
+  // canvas's zoom and place.
+  QAction* export_view_animation_item = nullptr;  // File, Export animation of the view... (Ctrl+Shift+G)
+  void export_view_animation_itemClick();
+  bool export_view_animation_to(const QString& path, int width);  // false when cancelled
+  QRect animation_view_region() const;  // the canvas pixels that show the picture, below the panel
+  tovra::CanvasView record_view(const t_picture* record, QSize picture) const;
+  QImage view_frame(const t_picture* record, const QRect& region, QSize size) const;
+  QString ask_animation(int full_width, const QString& source);
+  using FrameMaker = std::function<QImage(const t_picture* record, QSize size)>;
+  bool write_animation(const QString& path, QSize full_size, int width, const FrameMaker& make);
 
   // Marks of a moving object (objects/).
   void connect_object_handlers();
@@ -356,6 +383,23 @@ class Ttovra_form : public QMainWindow {
   QStringList object_text(const t_picture* record) const;
   // The part of the canvas in view: the lower panel covers its bottom while the controls show.
   QRect seen_canvas_rect() const;
+
+  // Sky coordinates: the status line, the header window and the report of observations (sky/).
+  void create_sky_items();
+  void connect_sky_handlers();
+  void update_status_line(QPoint canvas_position);
+  void follow_shown_record();  // the status line and the header window follow the image shown
+  void header_itemClick();
+  void update_header_window();  // the header of the image shown, while the window is open
+  void report_itemClick();
+  bool report_details_itemClick();  // asks for the observer and the object; false when cancelled
+  // Writes the report of the marked images to `path` (ADES PSV for a name ending in .psv, else
+  // 80-column lines); throws with a message naming what is missing.
+  void write_report(const QString& path) const;
+  // Plate solving (sky/): Align, Solve sky position...
+  QAction* solve_sky_item = nullptr;
+  void create_solve_items();
+  void solve_sky_itemClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

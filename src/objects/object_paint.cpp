@@ -7,9 +7,11 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "imaging/sky/sky_motion.h"
 #include "main/tovra_form.h"
 #include "objects/object_marks.h"
 #include "pictures/pictures.h"
+#include "sky/record_sky.h"
 #include "widgets/canvas_geometry.h"
 #include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
@@ -74,9 +76,20 @@ QStringList Ttovra_form::object_text(const t_picture* record) const {
   }
   if (objects.marking)
     lines << QString("Mark the object: image %1 of %2").arg(set.current_index + 1).arg(set.image_count);
+  // Where the shown image's mark lies on the sky, when the image has world coordinates.
+  if (const auto sky = record ? mark_sky(*record) : std::nullopt)
+    lines << "Object at " + tovra::format_sky_position(*sky);
   const std::vector<tovra::ObjectMark> track = object_track(record);
   if (track.size() < 2) return lines;
-  if (const auto motion = tovra::object_motion(track))
+  // On the sky when the marked images have world coordinates: "/min and the position angle from
+  // north through east, whatever the pictures' orientation.
+  std::vector<tovra::SkyMark> on_sky;
+  for (int i = 0; i < image_list_box->count(); ++i)
+    if (const t_picture* other = record_at(i))
+      if (const auto sky = mark_sky(*other)) on_sky.push_back({*sky, other->object_time});
+  if (const auto motion = tovra::sky_motion(on_sky))
+    lines << tovra::format_sky_motion(*motion);
+  else if (const auto motion = tovra::object_motion(track))
     lines << tovra::format_motion(*motion);
   else
     lines << QString("%1 marks, no exposure times").arg(track.size());

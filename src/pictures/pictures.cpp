@@ -3,6 +3,7 @@
 t_picture::t_picture(t_picture* predecessor, std::unique_ptr<tovra::Picture> owned)
     : picture(std::move(owned)), prev(predecessor) {
   if (predecessor) predecessor->next = this;
+  if (picture) loaded_size = picture->size();
 }
 
 namespace {

@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QPoint>
 #include <QPointF>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -53,6 +55,11 @@ class t_picture {
   std::optional<QPointF> object_mark;
   // The middle of the image's exposure, read when it was marked; invalid when the file does not say.
   QDateTime object_time;
+  // The world coordinate system found for the image by plate solving, as FITS header cards in the
+  // pixels of the picture as loaded; when not empty it is the image's WCS, before the file's own.
+  QStringList solved_wcs;
+  // The size of the picture as loaded, before any cut: the pixels that the WCS counts.
+  QSize loaded_size;
 };
 
 // Takes `record` out of both chains by joining its neighbours, and releases its picture.  A

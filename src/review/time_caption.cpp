@@ -18,8 +18,16 @@ constexpr int padding = 4;
 
 QString time_caption(int place, int count, const QString& name, const std::optional<ExposureTime>& time) {
   QString caption = QString("%1/%2  %3").arg(place).arg(count).arg(name);
-  if (time) caption += "  " + format_exposure_time(*time);
+  if (!time) return caption;
+  caption += "  " + format_exposure_time(*time);
+  // The mid time lies half the exposure after its start.
+  if (time->has_exposure_length)
+    caption += "  " + format_exposure_length(2 * time->start.msecsTo(time->mid) / 1000.0);
   return caption;
+}
+
+QString format_exposure_length(double seconds) {
+  return QString::number(seconds, 'g', 4) + " s";
 }
 
 std::optional<ExposureTime> picture_exposure_time(const Picture& picture) {

@@ -14,9 +14,13 @@ class QPainter;
 
 namespace tovra {
 
-// "3/10  frame03.fits  2024-03-01 22:10:30 UTC": entry `place` (from 1) of `count`, the entry's
-// name, and the time when there is one; place and name alone otherwise.
+// "3/10  frame03.fits  2024-03-01 22:10:30 UTC  120 s": entry `place` (from 1) of `count`, the
+// entry's name, and the mid-exposure time with the exposure's length when the file gives them;
+// place and name alone otherwise.
 QString time_caption(int place, int count, const QString& name, const std::optional<ExposureTime>& time);
+
+// "120 s", "2.5 s", "0.004 s": an exposure's length to four significant digits.
+QString format_exposure_length(double seconds);
 
 // The exposure time that `picture` carries from its file: a FITS header's cards, or the EXIF block
 // of its original JPEG or TIFF bytes.  Reads no more of the file than the header.

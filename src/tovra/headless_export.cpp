@@ -45,4 +45,19 @@ int export_alignment_file(const QString& export_name, const QString& alignment_f
   }
 }
 
+int report_alignment_file(const QString& report_name, const QString& alignment_file) {
+  ConsoleMessages messages;
+  try {
+    Ttovra_form form;  // never shown: only its reading and its report are used
+    form.read_file(alignment_file);
+    if (messages.shown) return 1;
+    form.write_report(report_name);
+    std::printf("%s\n", qPrintable(report_name));
+    return 0;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "%s\n", failure.what());
+    return 1;
+  }
+}
+
 }  // namespace tovra

@@ -12,4 +12,9 @@ namespace tovra {
 // would have shown on the error output and returns 1.
 int export_alignment_file(const QString& export_name, const QString& alignment_file);
 
+// Reads `alignment_file` as opening it in the window does and writes the report of its marked
+// images to `report_name`, as Align, Report observations does.  Prints the name written on the
+// standard output; returns 0, or prints the message on the error output and returns 1.
+int report_alignment_file(const QString& report_name, const QString& alignment_file);
+
 }  // namespace tovra

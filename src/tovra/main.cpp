@@ -1,6 +1,6 @@
 // Program entry: the splash window shows while the main window is built, then the message loop
-// runs until the main window closes.  Help, the version and an export from the command line open
-// no window and run without a display.
+// runs until the main window closes.  Help, the version, an export and a report of observations
+// from the command line open no window and run without a display.
 
 #include <cstdio>
 
@@ -26,10 +26,18 @@ int run_without_window(tovra::CommandLine& command_line, int argc, char** argv) 
   tovra::TovraApplication app(argc, argv);
   app.setApplicationVersion(TOVRA_VERSION);
   command_line.process(app);  // help and the version end here
+  const char* option = command_line.reporting() ? "--report" : "--export";
   if (command_line.files().isEmpty()) {
-    std::fprintf(stderr, "--export needs the alignment file to export.\n");
+    std::fprintf(stderr, "%s needs the alignment file to %s.\n", option,
+                 command_line.reporting() ? "report" : "export");
     return 1;
   }
+  if (command_line.reporting() && command_line.exporting()) {
+    std::fprintf(stderr, "--report and --export cannot be given together.\n");
+    return 1;
+  }
+  if (command_line.reporting())
+    return tovra::report_alignment_file(command_line.report_name(), command_line.files().first());
   return tovra::export_alignment_file(command_line.export_name(), command_line.files().first());
 }
 

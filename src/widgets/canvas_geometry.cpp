@@ -130,4 +130,42 @@ Zoom zoom_step(const Zoom& zoom, int count, QSize picture, QSize canvas) {
   return now;
 }
 
+namespace {
+
+constexpr int panner_largest = 160;
+constexpr int panner_smallest = 16;
+
+}  // namespace
+
+bool view_is_partial(const CanvasView& view) {
+  if (view.placed.isEmpty() || view.canvas.isEmpty()) return false;
+  return !QRect(QPoint(0, 0), view.canvas).contains(view.placed);
+}
+
+QRect panner_rect(QSize picture, QSize canvas, QPoint corner) {
+  if (picture.isEmpty() || canvas.isEmpty()) return {};
+  const int side = std::min(panner_largest, std::min(canvas.width(), canvas.height()) / 4);
+  if (side < panner_smallest) return {};
+  const double scale = std::min(double(side) / picture.width(), double(side) / picture.height());
+  return {corner, QSize(scaled_length(picture.width(), scale), scaled_length(picture.height(), scale))};
+}
+
+QRectF panner_view_box(const CanvasView& view, const QRect& panner) {
+  if (view.placed.isEmpty() || panner.isEmpty()) return {};
+  const QPointF from = canvas_to_picture(view, QPointF(0, 0));
+  const QPointF to = canvas_to_picture(view, QPointF(view.canvas.width(), view.canvas.height()));
+  const double sx = double(panner.width()) / view.picture.width();
+  const double sy = double(panner.height()) / view.picture.height();
+  const QRectF box(QPointF(panner.left() + from.x() * sx, panner.top() + from.y() * sy),
+                   QPointF(panner.left() + to.x() * sx, panner.top() + to.y() * sy));
+  return box & QRectF(panner);
+}
+
+QPointF panner_to_picture(const QRect& panner, QSize picture, QPointF at) {
+  if (panner.isEmpty() || picture.isEmpty()) return {};
+  const double x = (at.x() - panner.left()) * picture.width() / panner.width();
+  const double y = (at.y() - panner.top()) * picture.height() / panner.height();
+  return {std::clamp(x, 0.0, double(picture.width())), std::clamp(y, 0.0, double(picture.height()))};
+}
+
 }  // namespace tovra

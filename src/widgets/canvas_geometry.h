@@ -73,4 +73,24 @@ double fit_scale(QSize picture, QSize canvas);
 // Where a picture of `picture` size stands when fitted to a canvas of `canvas` size.
 QRect fit_and_centre(QSize picture, QSize canvas);
 
+// The overview (panner) shown while the view holds only part of the picture: the whole picture
+// small, with a box where the view is.
+
+// Whether `view` shows only part of its picture: the picture reaches beyond the canvas.
+bool view_is_partial(const CanvasView& view);
+
+// Where the overview of a picture of `picture` size stands on a canvas of `canvas` size, its upper
+// left corner at `corner`: the picture fitted, keeping its proportions, into a square whose side
+// is a quarter of the canvas's shorter side but at most 160 pixels.  Empty when the canvas leaves
+// no room for an overview of at least 16 pixels a side.
+QRect panner_rect(QSize picture, QSize canvas, QPoint corner);
+
+// The part of the picture in `view`, in the coordinates of the overview `panner` (a rectangle of
+// the canvas's, in which the whole picture is shown), clipped to the overview.
+QRectF panner_view_box(const CanvasView& view, const QRect& panner);
+
+// The picture point under position `at` of the overview `panner` of a picture of `picture` size,
+// held within the picture.
+QPointF panner_to_picture(const QRect& panner, QSize picture, QPointF at);
+
 }  // namespace tovra

@@ -1,9 +1,12 @@
 #include "widgets/dialogs.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -80,6 +83,30 @@ class QtDialogs final : public UserDialogs {
     return dialog.intValue();
   }
 
+  std::optional<QStringList> fields(QWidget* parent, const FieldsRequest& request) override {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(request.title);
+    auto* form = new QFormLayout(&dialog);
+    if (!request.text.isEmpty()) {
+      auto* text = new QLabel(request.text, &dialog);
+      text->setWordWrap(true);
+      form->addRow(text);
+    }
+    QList<QLineEdit*> edits;
+    for (int i = 0; i < request.labels.size(); ++i) {
+      edits.append(new QLineEdit(request.values.value(i), &dialog));
+      form->addRow(request.labels[i], edits.back());
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList values;
+    for (const QLineEdit* edit : edits) values << edit->text();
+    return values;
+  }
+
   void message(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) override {
     QMessageBox box(parent);
     box.setWindowTitle(caption);
@@ -131,6 +158,10 @@ std::unique_ptr<Progress> UserDialogs::progress(QWidget*, const QString&, int) {
 
 std::optional<int> UserDialogs::number(QWidget*, const NumberRequest& request) {
   return request.value;
+}
+
+std::optional<QStringList> UserDialogs::fields(QWidget*, const FieldsRequest& request) {
+  return request.values;
 }
 
 UserDialogs& dialogs() {

@@ -34,6 +34,14 @@ struct NumberRequest {
   int maximum = 0;
 };
 
+// What a form of text fields is asked for: one line of text per label, `values` proposed.
+struct FieldsRequest {
+  QString title;
+  QString text;  // what the fields are for, above them
+  QStringList labels;
+  QStringList values;
+};
+
 enum class MessageIcon { none, stop, warning, information };
 
 // The progress of a long operation: a modal box with a bar, a line of text and a Cancel button,
@@ -57,6 +65,9 @@ class UserDialogs {
   // The number chosen in a small modal box; nullopt when the user cancels.  By default (no
   // window) the proposed value.
   virtual std::optional<int> number(QWidget* parent, const NumberRequest& request);
+  // The texts entered in a small modal form of fields; nullopt when the user cancels.  By default
+  // (no window) the proposed values.
+  virtual std::optional<QStringList> fields(QWidget* parent, const FieldsRequest& request);
   // A modal message box with one OK button.
   virtual void message(QWidget* parent, const QString& text, const QString& caption, MessageIcon icon) = 0;
   // The progress box of an operation of `steps` steps; it goes when the object is destroyed.  By

@@ -5,8 +5,11 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QRegion>
+#include <QResizeEvent>
 #include <algorithm>
 #include <array>
+
+#include "widgets/panner.h"
 
 namespace tovra {
 
@@ -76,23 +79,33 @@ QRect aligned_to(const QRect& part, int den, QSize picture) {
 }  // namespace
 
 ImageCanvas::ImageCanvas(QWidget* parent) : QWidget(parent) {
+  connect(&fitted_copies_, &FittedCopies::made, this, [this](FittedCopies::Slot slot) {
+    if (slot == slot_ && slot_ && zoom_.fit) update();
+  });
   setMouseTracking(true);
+  // A click on the picture takes the keyboard from a field typed in, so that the window's keys
+  // (stepping, playing, the crop frame) work again.
+  setFocusPolicy(Qt::ClickFocus);
   // Every pixel is painted here, so the panel behind need not be.
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   zoom_label_ = new QLabel(this);
   zoom_label_->setAttribute(Qt::WA_TransparentForMouseEvents);
   zoom_label_->setStyleSheet("QLabel { background: rgba(0, 0, 0, 150); color: white; padding: 1px 4px; }");
   zoom_label_->hide();
+  panner_ = new Panner(this);
+  connect(panner_, &Panner::moved_to, this, &ImageCanvas::pan_to_overview);
 }
 
 void ImageCanvas::set_picture(const QImage& picture, std::optional<QPointF> anchor) {
   show_picture(Picture(PictureKind::bitmap, picture), anchor);
 }
 
-void ImageCanvas::show_picture(const Picture& picture, std::optional<QPointF> anchor) {
+void ImageCanvas::show_picture(const Picture& picture, std::optional<QPointF> anchor,
+                               FittedCopies::Slot slot) {
   if (anchor && anchor_) centre_ += *anchor - *anchor_;
   anchor_ = anchor;
   shown_ = picture;  // shared: showing a picture copies no pixels
+  slot_ = slot;
   raster_ = QImage();
   part_ = QImage();
   part_rect_ = QRect();
@@ -109,6 +122,35 @@ void ImageCanvas::show_picture(const Picture& picture, std::optional<QPointF> an
 const QImage& ImageCanvas::raster() const {
   if (raster_.isNull() && !shown_.is_empty()) raster_ = shown_.raster();
   return raster_;
+}
+
+// The pixels `pixels` (within the picture) as an 8-bit raster of their own.  Linear data with no
+// rendering made yet renders that part alone, through the same stretch, so that a set of camera
+// frames looked at closely renders a canvas of pixels a step, not a whole frame.
+QImage ImageCanvas::raster_of(QRect pixels) const {
+  if (raster_.isNull() && shown_.data() && !pixels.isEmpty()) {
+    const std::unique_ptr<PictureData> part =
+        cut_data(*shown_.data(), CutArea{pixels.x(), pixels.y(), pixels.width(), pixels.height()});
+    return render_stretched(*part, shown_.stretch());
+  }
+  // A picture whose samples were let go decodes the part in view alone, with a margin around it
+  // so that a short pan decodes nothing.
+  const bool by_part = raster_.isNull() && !shown_.data() && !shown_.samples_decoded() && !pixels.isEmpty();
+  if (by_part && (part_.isNull() || !part_rect_.contains(pixels))) {
+    constexpr int pan_margin = 256;
+    part_rect_ = pixels.adjusted(-pan_margin, -pan_margin, pan_margin, pan_margin) &
+                 QRect(QPoint(0, 0), shown_.size());
+    part_ = shown_.raster_part(part_rect_);
+  }
+  const QImage& whole = by_part ? part_ : raster();
+  if (by_part) pixels.translate(-part_rect_.topLeft());
+  if (pixels == whole.rect()) return whole;
+  const bool whole_bytes = whole.depth() % 8 == 0 && whole.colorCount() == 0;
+  if (!whole_bytes) return whole.copy(pixels);
+  // A view on the part: the picture outlives the painting that uses it.
+  return QImage(
+      whole.constBits() + qint64(pixels.top()) * whole.bytesPerLine() + pixels.left() * (whole.depth() / 8),
+      pixels.width(), pixels.height(), whole.bytesPerLine(), whole.format());
 }
 
 const QImage& ImageCanvas::picture() const {
@@ -166,15 +208,18 @@ void ImageCanvas::paintEvent(QPaintEvent* event) {
 // At its own size the picture is painted straight from its pixels; enlarged, its pixels are
 // repeated (sharp); reduced, a smooth copy of the visible part is made once and kept.
 void ImageCanvas::paint_picture(QPainter& painter, const CanvasView& shown, const QRect& area) {
+  if (paint_fitted(painter, shown, area)) return;
   const QRect& placed = shown.placed;
   if (placed.size() == shown_.size()) {
-    painter.drawImage(area.topLeft(), pixels_of(area.translated(-placed.topLeft())));
+    const QRect pixels = area.translated(-placed.topLeft());
+    painter.drawImage(area.topLeft(), paintable_part(raster_of(pixels), QRect(QPoint(), pixels.size())));
     return;
   }
   if (placed.width() > shown_.width()) {
     const QRect pixels = picture_pixels_under(shown, area);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(picture_rect_to_canvas(shown, QRectF(pixels)), pixels_of(pixels));
+    painter.drawImage(picture_rect_to_canvas(shown, QRectF(pixels)),
+                      paintable_part(raster_of(pixels), QRect(QPoint(), pixels.size())));
     return;
   }
   // The copy covers everything visible, not only this area, so that repainting a strip (a frame
@@ -186,18 +231,35 @@ void ImageCanvas::paint_picture(QPainter& painter, const CanvasView& shown, cons
   painter.drawImage(area.topLeft(), copy, area.translated(-target.topLeft()));
 }
 
-// The picture's `pixels` for painting at 1:1 or enlarged: from its raster while that is at hand; a
-// picture whose samples were let go decodes the part in view alone, with a margin around it so
-// that a short pan decodes nothing.
-QImage ImageCanvas::pixels_of(const QRect& pixels) const {
-  if (!raster_.isNull() || shown_.samples_decoded()) return paintable_part(raster(), pixels);
-  if (part_.isNull() || !part_rect_.contains(pixels)) {
-    constexpr int pan_margin = 256;
-    part_rect_ = pixels.adjusted(-pan_margin, -pan_margin, pan_margin, pan_margin) &
-                 QRect(QPoint(0, 0), shown_.size());
-    part_ = shown_.raster_part(part_rect_);
+// An image of the set fitted to the canvas below its own size is painted from its fitted copy.
+// While that copy is being made again for a new canvas size, the copy for the former size stands
+// in, scaled; a copy through another stretch or of other pixels never does: the copy is then made
+// at once (for linear data whose reduction is kept, only rendered).
+bool ImageCanvas::paint_fitted(QPainter& painter, const CanvasView& shown, const QRect& area) {
+  const QRect& placed = shown.placed;
+  if (!slot_ || !zoom_.fit || placed.width() >= shown_.width()) return false;
+  QImage copy = fitted_copies_.ready(slot_, shown_, placed.size());
+  if (copy.isNull()) {
+    const QImage stand_in = fitted_copies_.stand_in(slot_, shown_);
+    if (!stand_in.isNull()) {
+      fitted_copies_.request(slot_, shown_, placed.size(), true);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      painter.drawImage(placed, stand_in);
+      return true;
+    }
+    copy = fitted_copies_.make_now(slot_, shown_, placed.size());
   }
-  return paintable_part(part_, pixels.translated(-part_rect_.topLeft()));
+  painter.drawImage(area.topLeft(), copy, area.translated(-placed.topLeft()));
+  return true;
+}
+
+void ImageCanvas::keep_fitted_copy(FittedCopies::Slot slot, const Picture& picture, bool first) {
+  const QRect placed = fit_and_centre(picture.size(), size());
+  if (picture.is_empty() || placed.isEmpty() || placed.width() >= picture.width()) {
+    fitted_copies_.forget(slot);
+    return;
+  }
+  fitted_copies_.request(slot, picture, placed.size(), first);
 }
 
 // The frames are inverted on the screen, one canvas pixel wide along the outer edge of the
@@ -212,10 +274,12 @@ void ImageCanvas::paint_frames(QPainter& painter, const CanvasView& shown, const
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void ImageCanvas::resizeEvent(QResizeEvent*) {
-  // Copies made for the old size are of no more use.
+void ImageCanvas::resizeEvent(QResizeEvent* event) {
+  // Copies made for the old size are of no more use; fitted copies stand in until they are made
+  // again.
   display_cache_.clear();
   update_zoom_label();
+  if (event->size() != event->oldSize()) Q_EMIT fitted_size_changed();
 }
 
 QString ImageCanvas::zoom_text() const {
@@ -234,6 +298,7 @@ void ImageCanvas::update_zoom_label() {
   }
   // The upper left corner: the window's bottom panel may cover the canvas's lower edge.
   zoom_label_->move(0, 0);
+  update_panner();
 }
 
 }  // namespace tovra

@@ -1,10 +1,12 @@
 // The canvas's zoom and pan: the View commands, the wheel, and dragging the view with the mouse.
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
 
 #include "widgets/image_canvas.h"
+#include "widgets/panner.h"
 
 namespace tovra {
 
@@ -46,6 +48,44 @@ void ImageCanvas::pan_by(QPoint delta) {
   const CanvasView now = view();
   const QPointF centre = view_centre(now);
   set_view(zoom_, centre - QPointF(delta.x() / now.scale_x(), delta.y() / now.scale_y()));
+}
+
+// The overview stands below the zoom in the upper left corner: the time caption takes the upper
+// right, the object's lines the lower left, and the window's bottom panel may cover the lower edge.
+QRect ImageCanvas::panner_place() const {
+  const QPoint corner(3, !zoom_label_->isHidden() ? zoom_label_->geometry().bottom() + 4 : 3);
+  return panner_rect(shown_.size(), size(), corner + QPoint(1, 1));
+}
+
+void ImageCanvas::update_panner() {
+  const CanvasView now = view();
+  const QRect place = view_is_partial(now) ? panner_place() : QRect();
+  if (place.isEmpty()) {
+    panner_->hide();
+    return;
+  }
+  // Overviews are kept for the pictures shown last, so that stepping through a zoomed set makes
+  // each once.
+  constexpr size_t kept = 32;
+  const qint64 key = shown_.key();
+  auto found = std::find_if(overviews_.begin(), overviews_.end(),
+                            [&](const Overview& o) { return o.key == key && o.size == place.size(); });
+  if (found == overviews_.end()) {
+    if (overviews_.size() >= kept) overviews_.erase(overviews_.begin());
+    QImage picture = shown_.scaled(place.size()).convertToFormat(QImage::Format_RGB32);
+    overviews_.push_back({key, place.size(), std::move(picture)});
+    found = overviews_.end() - 1;
+  }
+  const QImage overview = found->picture;
+  panner_->setGeometry(place.adjusted(-1, -1, 1, 1));
+  panner_->show_view(overview, panner_view_box(now, place).translated(-place.topLeft() + QPointF(1, 1)));
+  panner_->show();
+  panner_->raise();
+}
+
+void ImageCanvas::pan_to_overview(QPointF at) {
+  const QPointF on_canvas = at + QPointF(panner_->pos());
+  set_view(zoom_, panner_to_picture(panner_place(), shown_.size(), on_canvas));
 }
 
 void ImageCanvas::mousePressEvent(QMouseEvent* event) {

@@ -67,9 +67,10 @@ void DeepImagesTest::sixteen_bits_kept_through_a_cut() {
   QCOMPARE(int(picture.kind()), kind);
   QVERIFY(picture.data());
   QCOMPARE(picture.data()->value(5, 7), double(level(5, 7)));
-  // The bright pixel is white and the dim sky is lifted from black by the stretch.
+  // The bright pixel is white and the dim sky (at its middle level here) is lifted from black by
+  // the stretch.
   QCOMPARE(qRed(picture.raster().pixel(0, 0)), 255);
-  QVERIFY(qGray(picture.raster().pixel(10, 10)) > 20);
+  QVERIFY(qGray(picture.raster().pixel(5, 7)) > 20);
 
   picture.cut_data(QRect(3, 2, 10, 8));
   const QString exported = dir.filePath("cut-1." + QFileInfo(name).suffix());

@@ -1,8 +1,11 @@
 // The animated GIF writer, checked by reading its files back with Qt's GIF reader.
 
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "codecs/gif_animation_writer.h"
@@ -61,6 +64,67 @@ std::pair<int, double> channel_difference(const QImage& a, const QImage& b) {
   return {largest, total / (3.0 * a.width() * a.height())};
 }
 
+// A night sky as the blink shows it: every grey level from 0 to 255 in a ramp, most pixels near the
+// sky's grey, with an object's mark (a red ring, drawn smooth, so with many blended colours) and a
+// green line over it.
+QImage marked_sky() {
+  QImage image(256, 96, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = y < 16 ? x : 40 + (x * 3 + y) % 9;  // a ramp, then a sky of nine greys
+      image.setPixel(x, y, qRgb(grey, grey, grey));
+    }
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(255, 40, 40), 2));
+  painter.drawEllipse(QPointF(120, 56), 14, 14);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(QColor(0, 255, 0), 1));
+  painter.drawLine(10, 90, 200, 90);
+  return image;
+}
+
+// Frame `frame` of the GIF at `path`, as RGB32.
+QImage frame_of(const QString& path, int frame) {
+  QImageReader reader(path);
+  reader.jumpToImage(frame);
+  QImage image;
+  for (int i = 0; i <= frame; ++i) image = reader.read();
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// How far the means of `a` and `b` over blocks of `side` pixels lie apart, in any channel: what the
+// eye sees of a gradient, where bands show and a fine grain does not.  The largest is taken over
+// the blocks at least `margin` pixels inside the picture (a palette cannot reach the gradient's
+// extreme corners), the mean over all.
+struct BlockDifference {
+  int largest_inside = 0;
+  double mean = 0;
+};
+
+BlockDifference block_difference(const QImage& a, const QImage& b, int side, int margin) {
+  BlockDifference result;
+  int count = 0;
+  for (int by = 0; by + side <= a.height(); by += side)
+    for (int bx = 0; bx + side <= a.width(); bx += side) {
+      std::array<double, 3> sum{};
+      for (int y = by; y < by + side; ++y)
+        for (int x = bx; x < bx + side; ++x) {
+          const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+          sum[0] += qRed(p) - qRed(q), sum[1] += qGreen(p) - qGreen(q), sum[2] += qBlue(p) - qBlue(q);
+        }
+      const bool inside =
+          bx >= margin && by >= margin && bx + side <= a.width() - margin && by + side <= a.height() - margin;
+      for (const double s : sum) {
+        const double off = std::abs(s) / (side * side);
+        result.mean += off, ++count;
+        if (inside) result.largest_inside = std::max(result.largest_inside, int(std::lround(off)));
+      }
+    }
+  result.mean /= std::max(count, 1);
+  return result;
+}
+
 QStringList files_in(const QTemporaryDir& dir) {
   return QDir(dir.path()).entryList(QDir::Files);
 }
@@ -72,6 +136,8 @@ class GifAnimationWriterTest : public QObject {
 
  private Q_SLOTS:
   void frames_read_back();
+  void grey_pictures_keep_their_greys_beside_coloured_marks();
+  void colour_gradients_show_no_bands();
   void timing_and_repetition_data();
   void timing_and_repetition();
   void other_size_is_fitted_and_centred();
@@ -103,10 +169,70 @@ void GifAnimationWriterTest::frames_read_back() {
     QCOMPARE(reader.nextImageDelay(), 100);
   }
   QCOMPARE(frames[0], grey_frame().convertToFormat(QImage::Format_RGB32));
-  // giflib's median cut alone gives a mean of 5.5 here.
+  // giflib's median cut alone gives a mean of 5.5 here; the dithering's grain adds a little pixel
+  // by pixel (what it gives back is checked in colour_gradients_show_no_bands).
   const auto [largest, mean] = channel_difference(frames[1], colour_frame());
-  QVERIFY2(mean < 3.5 && largest <= 28, qPrintable(QString("mean %1, largest %2").arg(mean).arg(largest)));
+  QVERIFY2(mean < 4.5 && largest <= 40, qPrintable(QString("mean %1, largest %2").arg(mean).arg(largest)));
   QCOMPARE(frames[2], few_colour_frame());
+}
+
+// The marks take entries of their own: the sky's greys stay exact, the few of the ramp that share
+// an entry move by one level at most, and the marks keep their colours.
+void GifAnimationWriterTest::grey_pictures_keep_their_greys_beside_coloured_marks() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("marked.gif");
+  const QImage source = marked_sky();
+  GifAnimationWriter writer(path, source.size(), 100);
+  writer.add_frame(source);
+  writer.finish();
+  const QImage back = frame_of(path, 0);
+  int shifted = 0;
+  const auto grey = [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); };
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) {
+      const QRgb p = source.pixel(x, y), q = back.pixel(x, y);
+      if (!grey(p)) {
+        // A mark stays a colour near its own; where it is clearly coloured, never a grey.
+        const bool strong =
+            std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 60;
+        const int off = std::max(
+            {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        QVERIFY2((!strong || !grey(q)) && off <= 48,
+                 qPrintable(QString("mark (%1, %2) off by %3").arg(x).arg(y).arg(off)));
+        continue;
+      }
+      QVERIFY2(grey(q), qPrintable(QString("(%1, %2)").arg(x).arg(y)));
+      const int off = std::abs(qRed(q) - qRed(p));
+      QVERIFY2(off <= 1, qPrintable(QString("(%1, %2) off by %3").arg(x).arg(y).arg(off)));
+      if (off) {
+        ++shifted;
+        QVERIFY2(y < 16, qPrintable(QString("sky pixel (%1, %2) moved").arg(x).arg(y)));
+      }
+    }
+  QVERIFY2(shifted <= 16 * 32, qPrintable(QString::number(shifted)));
+  QCOMPARE(back.pixel(10, 90), qRgb(0, 255, 0));
+  QCOMPARE(back.pixel(200, 90), qRgb(0, 255, 0));
+}
+
+// A smooth colour gradient keeps its course: averaged over blocks of 4 x 4 pixels the GIF follows
+// the picture closely, where the same palette without dithering steps in bands (a largest block
+// difference of 17 levels inside and a mean of 2.8).  The grain of the dithering stays small
+// pixel by pixel.
+void GifAnimationWriterTest::colour_gradients_show_no_bands() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("gradient.gif");
+  QImage source(256, 128, QImage::Format_RGB32);
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) source.setPixel(x, y, qRgb(x, 40 + y, 200 - x / 2 + y / 4));
+  GifAnimationWriter writer(path, source.size(), 100);
+  writer.add_frame(source);
+  writer.finish();
+  const QImage back = frame_of(path, 0);
+  const BlockDifference blocks = block_difference(back, source, 4, 24);
+  QVERIFY2(blocks.largest_inside <= 8 && blocks.mean < 1.5,
+           qPrintable(QString("largest %1, mean %2").arg(blocks.largest_inside).arg(blocks.mean)));
+  const auto [largest, mean] = channel_difference(back, source);
+  QVERIFY2(largest <= 32 && mean < 6, qPrintable(QString("mean %1, largest %2").arg(mean).arg(largest)));
 }
 
 void GifAnimationWriterTest::timing_and_repetition_data() {

@@ -141,8 +141,9 @@ void AlignmentFileTest::save_writes_the_layout_and_replaces_a_longer_file() {
   QCOMPARE(request.file_name, QString("m31_a"));
   QCOMPARE(request.initial_dir, QString("/started/here"));
   QCOMPARE(request.default_suffix, QString("tvr"));
-  QCOMPARE(request.filter,
-           QString("Tovra|*.tvr|IniFile|*.ini|Text|*.txt|All (*.tvr;*.ini;*.txt)|*.tvr;*.ini;*.txt"));
+  QCOMPARE(
+      request.filter,
+      QString("Alignment files|*.tvr|IniFile|*.ini|Text|*.txt|All (*.tvr;*.ini;*.txt)|*.tvr;*.ini;*.txt"));
   QVERIFY(request.confirm_overwrite);
 }
 

@@ -137,17 +137,17 @@ void SetStretchTest::shared_stretch_data() {
   }
 }
 
-// Two frames of one field, the second with a sky brighter by six noise levels (thin cloud lit by
-// the town) and its star
-// just as much fainter, so that the star's pixels hold the same values in both.  One stretch for
-// both shows the star alike and the brighter sky; each frame's own stretch hides the sky's change
-// and shows the star unlike.
+// Two frames of one field, the second with a sky brighter by three noise levels (thin cloud lit
+// by the town) and its faint star just as much fainter, so that the star's pixels hold the same
+// values in both.  One stretch for both in absolute values shows the star alike and the brighter
+// sky; each frame's own stretch hides the sky's change and shows the star unlike.
 void SetStretchTest::shared_stretch() {
   QFETCH(Storage, storage);
   QFETCH(bool, linked);
-  Field bright_sky = field_with_sky(1060);
-  bright_sky.stars.front().peak -= 60;
-  const auto a = field_data(field_with_sky(1000), storage);
+  Field dark_sky = field_with_sky(1000), bright_sky = field_with_sky(1030);
+  dark_sky.stars.front().peak = 40;
+  bright_sky.stars.front().peak = 10;
+  const auto a = field_data(dark_sky, storage);
   const auto b = field_data(bright_sky, storage);
   QCOMPARE(a->value(star_at.x(), star_at.y()), b->value(star_at.x(), star_at.y()));
 

@@ -73,9 +73,10 @@ void StretchTest::sky_dark_grey_faint_star_visible() {
   const auto data = star_field();
   const Picture picture(PictureKind::fits, data);
   const QImage& shown = picture.raster();
-  // Shown linearly, the sky would be grey 5 and the faint star 5 too.
+  // Shown linearly from the least to the greatest value, the sky would be grey 5 and the faint
+  // star 5 too; the zscale fit shows the sky in the middle greys.
   const int sky = median_grey(shown);
-  QVERIFY2(sky >= 40 && sky <= 90, qPrintable(QString("sky grey %1").arg(sky)));
+  QVERIFY2(sky >= 60 && sky <= 155, qPrintable(QString("sky grey %1").arg(sky)));
   QVERIFY2(grey(shown, faint_star) >= sky + 60,
            qPrintable(QString("faint star grey %1").arg(grey(shown, faint_star))));
   for (QPoint s : bright_stars) QCOMPARE(grey(shown, s), 255);
@@ -89,7 +90,7 @@ void StretchTest::cut_is_stretched_anew() {
   picture.cut_data(QRect(150, 150, 100, 100));
   QCOMPARE(picture.raster().size(), QSize(100, 100));
   const int sky = median_grey(picture.raster());
-  QVERIFY2(sky >= 40 && sky <= 90, qPrintable(QString("sky grey %1").arg(sky)));
+  QVERIFY2(sky >= 60 && sky <= 155, qPrintable(QString("sky grey %1").arg(sky)));
   QCOMPARE(grey(picture.raster(), QPoint(50, 50)), 255);
 }
 

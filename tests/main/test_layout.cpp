@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -34,6 +35,8 @@ class LayoutTest : public QObject {
   void window_refuses_to_shrink_below_its_minimum();
   void hide_and_show_while_playback_runs();
   void panels_cover_the_picture_beneath_them();
+  void interval_controls_stand_apart_data();
+  void interval_controls_stand_apart();
 };
 
 void LayoutTest::shown_layout_follows_the_client_size() {
@@ -133,6 +136,35 @@ void LayoutTest::panels_cover_the_picture_beneath_them() {
   };
   QVERIFY(green_pixels(QRect(300, 100, 20, 20)) > 0);  // the picture shows in the image panel
   QCOMPARE(green_pixels(form.lower_panel->geometry()), 0);
+}
+
+// The label, the unit box and the field stand side by side without touching, before the playback
+// buttons, in the fonts of several desktops.
+void LayoutTest::interval_controls_stand_apart_data() {
+  QTest::addColumn<int>("point_size");
+  QTest::newRow("small") << 8;
+  QTest::newRow("usual") << 10;
+  QTest::newRow("large") << 12;
+}
+
+void LayoutTest::interval_controls_stand_apart() {
+  QFETCH(int, point_size);
+  const QFont before = QApplication::font();
+  QFont font = before;
+  font.setPointSize(point_size);
+  QApplication::setFont(font);
+  Ttovra_form form;
+  QApplication::setFont(before);
+  const QLabel* label = form.interval_label;
+  const int text_right = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+  QVERIFY2(text_right <= label->geometry().right() + 1, qPrintable(QString::number(text_right)));
+  QVERIFY2(label->geometry().right() < form.msec_check->x(),
+           qPrintable(
+               QString("label to %1, box from %2").arg(label->geometry().right()).arg(form.msec_check->x())));
+  QVERIFY(form.msec_check->width() >= form.msec_check->sizeHint().width());
+  QVERIFY(form.msec_check->geometry().right() < form.interval_edit->x());
+  QVERIFY(form.interval_edit->geometry().right() < form.animate_left_button->x());
+  QVERIFY(form.interval_edit->width() >= 32);
 }
 
 QTEST_MAIN(LayoutTest)

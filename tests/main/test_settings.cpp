@@ -41,6 +41,8 @@ class SettingsTest : public QObject {
 
  private Q_SLOTS:
   void without_a_file_the_defaults_apply();
+  void the_first_dialogs_start_in_pictures_or_home_data();
+  void the_first_dialogs_start_in_pictures_or_home();
   void directories_lose_one_trailing_separator_data();
   void directories_lose_one_trailing_separator();
   void interval_and_unit_data();
@@ -69,8 +71,6 @@ void SettingsTest::without_a_file_the_defaults_apply() {
   QCOMPARE(form.frameGeometry().topLeft(),
            screen.topLeft() + QPoint((screen.width() - 700) / 2, (screen.height() - 540) / 2));
   QCOMPARE(form.places.monitor_index, 0);
-  QCOMPARE(form.places.load_path, dir.path());
-  QCOMPARE(form.places.save_path, dir.path());
   QVERIFY(!form.msec_check->isChecked());
   QCOMPARE(form.interval_edit->text(), QString("1"));
   QCOMPARE(form.playback.interval_scale, 1000);
@@ -78,6 +78,33 @@ void SettingsTest::without_a_file_the_defaults_apply() {
   QVERIFY(!form.accept_frame_button->isEnabled());
   QCOMPARE(icon_image(form.cursor_button, form.point_glyph),
            form.point_glyph.toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
+// Without settings the dialogs start in the user's Pictures folder, or at home when there is none;
+// never in the program's folder.
+void SettingsTest::the_first_dialogs_start_in_pictures_or_home_data() {
+  QTest::addColumn<bool>("has_pictures");
+  QTest::newRow("a Pictures folder") << true;
+  QTest::newRow("none") << false;
+}
+
+void SettingsTest::the_first_dialogs_start_in_pictures_or_home() {
+  QFETCH(bool, has_pictures);
+  QTemporaryDir home;
+  if (has_pictures) QVERIFY(QDir(home.path()).mkdir("Pictures"));
+  const QByteArray old_home = qgetenv("HOME"), old_config = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+  Ttovra_form form;
+  load(form, nullptr);
+  qputenv("HOME", old_home);
+  if (old_config.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", old_config);
+  const QString expected = has_pictures ? home.filePath("Pictures") : home.path();
+  QCOMPARE(form.places.load_path, expected);
+  QCOMPARE(form.places.save_path, expected);
 }
 
 void SettingsTest::directories_lose_one_trailing_separator_data() {

@@ -1,5 +1,6 @@
 // File, Export animation through the window: the frames as the canvas shows them, in list order,
-// at the chosen width, with the playback interval as delay; Cancel and failures leave no file.
+// at the chosen width, with the playback interval as delay; the export of the view at the canvas's
+// zoom and place; Cancel and failures leave no file.
 
 #include <QAction>
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QtTest>
+#include <algorithm>
 
 #include "review_fixture.h"
 #include "widgets/image_list_box.h"
@@ -17,6 +19,7 @@ class ExportAnimationTest : public QObject {
  private Q_SLOTS:
   void frames_in_list_order_at_the_chosen_width();
   void the_caption_goes_into_the_frames();
+  void the_view_exports_as_the_canvas_shows_it();
   void cancel_leaves_no_file_data();
   void cancel_leaves_no_file();
   void a_failed_write_is_told();
@@ -66,6 +69,50 @@ void ExportAnimationTest::the_caption_goes_into_the_frames() {
   QCOMPARE(without, f.form.shown_picture(c).scaled({120, 80}).convertToFormat(QImage::Format_RGB32));
   QVERIFY(with_caption.copy(60, 0, 60, 10) != without.copy(60, 0, 60, 10));
   QCOMPARE(with_caption.copy(0, 20, 120, 60), without.copy(0, 20, 120, 60));
+}
+
+// Zoomed to 8:1 and moved, the export of the view holds, for every image, the part of its picture
+// that the canvas shows there, enlarged pixels sharp, with the caption; the frame of the image
+// shown is what the canvas shows.
+void ExportAnimationTest::the_view_exports_as_the_canvas_shows_it() {
+  ReviewFixture f;
+  f.form.resize(700, 500);
+  f.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+  for (int i = 0; i < 5; ++i) f.form.zoom_in_item->trigger();  // 2, 3, 4, 6, 8
+  QCOMPARE(f.form.Image_canvas->zoom(), (tovra::Zoom{false, 8, 1}));
+  f.form.Image_canvas->pan_by(QPoint(37, -21));
+  const QRect region = f.form.animation_view_region();
+  QCOMPARE(region, f.form.seen_canvas_rect());  // 960 x 640 reach beyond the canvas both ways
+  const QString path = f.dir.filePath("view.gif");
+  f.dialogs.number_answers << region.width();
+  f.dialogs.save_answers << path;
+  f.form.export_view_animation_item->trigger();
+  QVERIFY(f.dialogs.messages.isEmpty());
+  QCOMPARE(f.dialogs.number_requests.last().maximum, region.width());
+
+  QImageReader reader(path);
+  QCOMPARE(reader.imageCount(), 3);
+  QList<QImage> frames;
+  for (int i = 0; i < 3; ++i) {
+    frames << reader.read().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(frames[i].size(), region.size());
+    QCOMPARE(frames[i], f.form.view_frame(f.form.record_at(i), region, region.size()));
+  }
+  QVERIFY(frames[1] != frames[2]);  // the stars stand apart
+  // The canvas shows c: below the caption and right of the corner with the zoom and the overview,
+  // its frame is the canvas's picture, pixel for pixel within the one level by which rendering a
+  // part of linear data may round otherwise than rendering the whole.
+  const QImage canvas = f.form.Image_canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect compared = QRect(200, 40, region.width() - 200, region.height() - 40);
+  int largest = 0;
+  for (int y = compared.top(); y <= compared.bottom(); ++y)
+    for (int x = compared.left(); x <= compared.right(); ++x) {
+      const QRgb a = frames[2].pixel(x, y), b = canvas.pixel(region.topLeft() + QPoint(x, y));
+      largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+    }
+  QVERIFY2(largest <= 1, qPrintable(QString::number(largest)));
 }
 
 void ExportAnimationTest::cancel_leaves_no_file_data() {

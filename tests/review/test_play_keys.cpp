@@ -1,9 +1,13 @@
 // The Play menu's keys through the window: stepping, playing, stopping and deleting the image
-// shown; that typing in the interval field is left alone; that the arrows of a capture run still
-// nudge the frame; and that hidden playback buttons take their keys with them.
+// shown; that typing in the interval field is left alone and a click on the picture gives the keys
+// back; that a held step key drops the presses queued while a step was shown; that the arrows of
+// a capture run still nudge the frame; that hidden playback buttons take their keys with them;
+// and the File keys, no key serving two commands.
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QSet>
 #include <QtTest>
 
 #include "form_fixture.h"
@@ -34,6 +38,9 @@ class PlayKeysTest : public QObject {
  private Q_SLOTS:
   void keys_step_play_stop_and_delete();
   void keys_do_nothing_while_typing_the_interval();
+  void a_click_on_the_picture_gives_the_keys_back();
+  void a_held_step_key_drops_the_presses_queued_while_busy();
+  void file_keys_and_no_key_twice();
   void arrows_of_a_capture_run_still_nudge_the_frame();
   void hidden_buttons_take_their_keys_along();
 };
@@ -97,6 +104,64 @@ void PlayKeysTest::keys_do_nothing_while_typing_the_interval() {
   QVERIFY(w.form.playback.slide_show);
   w.form.stop_item->trigger();
   QVERIFY(!w.form.playback.slide_show);
+}
+
+void PlayKeysTest::a_click_on_the_picture_gives_the_keys_back() {
+  Window w;
+  w.form.interval_edit->setFocus();
+  QTest::keyClicks(w.form.interval_edit, "5");
+  press(w.form.interval_edit, Qt::Key_Period, ctrl);
+  QCOMPARE(w.shown_picture(), 3);
+  const QPoint middle = w.form.Image_canvas->rect().center();
+  QTest::mouseClick(w.form.Image_canvas, Qt::LeftButton, Qt::NoModifier, middle);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.form.Image_canvas));
+  press(QApplication::focusWidget(), Qt::Key_Period, ctrl);
+  QCOMPARE(w.shown_picture(), 0);
+  press(QApplication::focusWidget(), Qt::Key_Comma, ctrl);
+  QCOMPARE(w.shown_picture(), 3);
+}
+
+// Presses as the window system delivers them, with the time it made them: a repeat of the held
+// key made before the last step showed has waited in the queue and is dropped; a later repeat,
+// and any press of its own, steps.
+void PlayKeysTest::a_held_step_key_drops_the_presses_queued_while_busy() {
+  Window w;
+  QWidget* focus = QApplication::focusWidget();
+  QVERIFY(focus);
+  const auto deliver = [&](ulong stamp, bool repeat) {
+    qt_sendShortcutOverrideEvent(focus, stamp, Qt::Key_Period, ctrl, QString(), repeat);
+  };
+  deliver(100000, false);
+  QCOMPARE(w.shown_picture(), 0);
+  deliver(100000, true);  // made with the first, delivered after its step
+  deliver(100000, true);
+  QCOMPARE(w.shown_picture(), 0);
+  QTest::qWait(30);
+  deliver(100000 + 1000, true);  // made after the step showed
+  QCOMPARE(w.shown_picture(), 1);
+  deliver(100000, false);  // a press of its own is never dropped
+  QCOMPARE(w.shown_picture(), 2);
+  // The buttons and the menu step whatever the keys did before.
+  w.form.next_image_item->trigger();
+  QCOMPARE(w.shown_picture(), 3);
+}
+
+void PlayKeysTest::file_keys_and_no_key_twice() {
+  Window w;
+  press(&w.form, Qt::Key_O, ctrl);
+  QCOMPARE(w.dialogs.requests.size(), 1);
+  QVERIFY(w.dialogs.requests[0].multiple);  // Open images
+  press(&w.form, Qt::Key_S, ctrl);
+  QCOMPARE(w.dialogs.requests.size(), 2);
+  QVERIFY(w.dialogs.requests[1].filter.startsWith("Alignment files|*.tvr"));
+  QVERIFY(w.dialogs.requests[1].confirm_overwrite);  // Save alignment file
+  QSet<QKeySequence> seen;
+  for (const QAction* item : w.form.findChildren<QAction*>()) {
+    for (const QKeySequence& key : item->shortcuts()) {
+      QVERIFY2(!seen.contains(key), qPrintable(key.toString() + " twice, again for " + item->text()));
+      seen.insert(key);
+    }
+  }
 }
 
 void PlayKeysTest::arrows_of_a_capture_run_still_nudge_the_frame() {

@@ -33,7 +33,8 @@ void TimeCaptionTest::caption_of_each_image_data() {
   QTest::addColumn<QString>("caption");
   QTest::newRow("no time stamp: place and name") << 0 << "1/3  a.bmp";
   QTest::newRow("DATE-OBS alone") << 1 << "2/3  b.fits  2024-03-01 22:10:30 UTC";
-  QTest::newRow("DATE-OBS and EXPTIME: mid-exposure") << 2 << "3/3  c.fits  2024-03-01 22:10:45 UTC";
+  QTest::newRow("DATE-OBS and EXPTIME: mid-exposure and length")
+      << 2 << "3/3  c.fits  2024-03-01 22:10:45 UTC  30 s";
 }
 
 void TimeCaptionTest::caption_of_each_image() {
@@ -51,7 +52,7 @@ void TimeCaptionTest::caption_is_drawn_over_the_picture_shown() {
   f.form.resize(700, 500);
   f.form.show();
   for (const auto& [index, caption] :
-       {std::pair{2, "3/3  c.fits  2024-03-01 22:10:45 UTC"}, std::pair{0, "1/3  a.bmp"}}) {
+       {std::pair{2, "3/3  c.fits  2024-03-01 22:10:45 UTC  30 s"}, std::pair{0, "1/3  a.bmp"}}) {
     f.form.set.current_index = index;
     f.form.update_current_picture();
     f.form.show_time_item->trigger();  // off

@@ -111,16 +111,18 @@ void StartupTest::menus_hold_their_items() {
   QCOMPARE(titles, (QStringList{"&File", "&Edit", "&View", "Align", "&Play", "&Help"}));
   QCOMPARE(captions(form.file_menu),
            (QStringList{"&Open images", "Open &alignment file", "&Recent alignment files",
-                        "&Export cropped images", "Export a&nimation...", "&Save alignment file", "E&xit"}));
+                        "&Export cropped images", "Export a&nimation...", "Export animation of the &view...",
+                        "&Save alignment file", "E&xit"}));
   QCOMPARE(captions(form.edit_menu), (QStringList{"&Delete selected", "Move image &up", "Move image &down"}));
   QCOMPARE(captions(form.align_menu),
            (QStringList{"&Select alignment points", "&Find the other points", "Toggle point/extended Cursor",
                         "Accept frame", "&Align images", "", "&Mark moving object", "", "Snap to star",
-                        "Sub-pixel registration"}));
+                        "Sub-pixel registration", "", "&Report observations...", "Observer and &object...",
+                        "Solve sky position..."}));
   QVERIFY(form.snap_to_star_item->isCheckable());
-  QCOMPARE(captions(form.view_menu),
-           (QStringList{"&Fit to window", "&Actual size", "Zoom &in", "Zoom &out", "", "&Stretch...",
-                        "Same stretch for all &images", "&Difference from reference", "Show &time"}));
+  QCOMPARE(captions(form.view_menu), (QStringList{"&Fit to window", "&Actual size", "Zoom &in", "Zoom &out",
+                                                  "", "&Stretch...", "Same stretch for all &images",
+                                                  "&Difference from reference", "Show &time", "&Header"}));
   QCOMPARE(form.fit_to_window_item->shortcut(), QKeySequence("Ctrl+0"));
   QCOMPARE(form.actual_size_item->shortcut(), QKeySequence("Ctrl+1"));
   QCOMPARE(form.zoom_in_item->shortcuts(),
@@ -134,7 +136,8 @@ void StartupTest::menus_hold_their_items() {
       {form.find_points_item, "Ctrl+F"},  {form.export_animation_item, "Ctrl+G"},
       {form.mark_object_item, "Ctrl+M"},  {form.stretch_item, "Ctrl+H"},
       {form.same_stretch_item, "Ctrl+L"}, {form.difference_item, "Ctrl+D"},
-      {form.show_time_item, "Ctrl+T"}};
+      {form.show_time_item, "Ctrl+T"},    {form.export_view_animation_item, "Ctrl+Shift+G"},
+      {form.open_files_item, "Ctrl+O"},   {form.save_project_item, "Ctrl+S"}};
   for (const auto& [item, key] : keyed) QCOMPARE(item->shortcut(), QKeySequence(key));
   for (QMenu* menu : {form.file_menu, form.edit_menu, form.align_menu, form.help_menu})
     for (QAction* action : menu->actions())

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "fits_fixtures.h"
+#include "imaging/difference.h"
 #include "imaging/stretch.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
@@ -69,42 +70,82 @@ class SetViewTest : public QObject {
  private Q_SLOTS:
   void same_stretch_data();
   void same_stretch();
+  void jpeg_stretched();
   void stretch_set_by_hand_and_auto();
   void stretch_window_for_values_beyond_range();
   void difference_shows_what_moved();
   void difference_only_for_pictures_of_one_size();
+  void next_difference_is_made_ahead();
   void difference_exports_as_shown_data();
   void difference_exports_as_shown();
 };
 
+enum class SetStretch { each_its_own, relative_to_sky, absolute };
+Q_DECLARE_METATYPE(SetStretch)
+
 void SetViewTest::same_stretch_data() {
-  QTest::addColumn<bool>("same");
-  QTest::newRow("each its own stretch") << false;
-  QTest::newRow("same stretch for all") << true;
+  QTest::addColumn<SetStretch>("mode");
+  QTest::newRow("each its own stretch") << SetStretch::each_its_own;
+  QTest::newRow("one stretch relative to each sky") << SetStretch::relative_to_sky;
+  QTest::newRow("one stretch in absolute values") << SetStretch::absolute;
 }
 
 // Two frames of one field, the second through thin cloud lit by the town: its sky is brighter
-// and its star's pixels hold the same values.  Each frame's own stretch shows both skies alike;
-// one stretch for the set shows the brighter sky and the star alike.
+// and its star's pixels hold the same values.  Each frame's own stretch and one stretch relative
+// to each sky show both skies alike; one stretch in absolute values shows the brighter sky and the
+// star alike.
 void SetViewTest::same_stretch() {
-  QFETCH(bool, same);
+  QFETCH(SetStretch, mode);
   Window w;
   w.open({write_field(w.dir.filePath("a.fits"), 1000), write_field(w.dir.filePath("b.fits"), 1300)});
+  const bool same = mode != SetStretch::each_its_own;
   if (same) w.form.same_stretch_item->trigger();
+  if (mode == SetStretch::absolute) w.form.set_relative_to_sky(false);
   QCOMPARE(w.form.same_stretch_item->isChecked(), same);
   const int sky_a = w.sky_grey(0), sky_b = w.sky_grey(1);
   const int star_a = w.grey(0, star), star_b = w.grey(1, star);
   const QString seen = QString("sky %1 and %2, star %3 and %4").arg(sky_a).arg(sky_b).arg(star_a).arg(star_b);
-  if (same) {
+  if (mode == SetStretch::absolute) {
     QVERIFY2(sky_b > sky_a + 30 && std::abs(star_a - star_b) <= 1, qPrintable(seen));
   } else {
-    QVERIFY2(std::abs(sky_a - sky_b) <= 3, qPrintable(seen));
+    QVERIFY2(std::abs(sky_a - sky_b) <= 3 && sky_a > 40 && sky_a < 215, qPrintable(seen));
   }
   // Off again, each frame shows as before.
   if (same) {
     w.form.same_stretch_item->trigger();
     QVERIFY(std::abs(w.sky_grey(0) - w.sky_grey(1)) <= 3);
   }
+}
+
+// Washed-out JPEGs (a DSLR's sky near 200 with a faint star) show as they are, and through the
+// Stretch window take a stretch: Auto with one stretch for the set shows both skies alike and dark
+// although the second is brighter, and the star stands out.
+void SetViewTest::jpeg_stretched() {
+  Window w;
+  QStringList files;
+  int first_sky = 0;
+  for (const int sky : {196, 204}) {
+    QImage raster(200, 150, QImage::Format_RGB888);
+    for (int y = 0; y < raster.height(); ++y)
+      for (int x = 0; x < raster.width(); ++x) {
+        const int v = sky + (x * 7 + y * 13) % 5 - 2 +
+                      (std::abs(x - star.x()) <= 2 && std::abs(y - star.y()) <= 2 ? 12 : 0);
+        raster.setPixel(x, y, qRgb(v, v - 4, v - 8));
+      }
+    if (!first_sky) first_sky = qGray(raster.pixel(30, 30));
+    files << w.dir.filePath(QString("sky%1.jpg").arg(sky));
+    QVERIFY(raster.save(files.back(), "JPG", 95));
+  }
+  w.open(files);
+  QVERIFY(std::abs(w.sky_grey(0) - first_sky) <= 3);
+  w.form.stretch_item->trigger();
+  QVERIFY(w.form.stretch_window->auto_button()->isEnabled());
+  w.form.same_stretch_item->trigger();
+  w.show_entry(0);
+  w.form.stretch_window->auto_button()->click();
+  const int sky_a = w.sky_grey(0), sky_b = w.sky_grey(1), star_a = w.grey(0, star);
+  const QString seen = QString("sky %1 and %2, star %3").arg(sky_a).arg(sky_b).arg(star_a);
+  QVERIFY2(sky_a < 150 && std::abs(sky_a - sky_b) <= 8 && star_a > sky_a + 60, qPrintable(seen));
 }
 
 // A stretch chosen in the Stretch window shows at once on the picture shown, and Auto brings back
@@ -164,6 +205,42 @@ void SetViewTest::difference_shows_what_moved() {
   // Off: the frame as it is, its star bright on a dark sky.
   w.form.difference_item->trigger();
   QVERIFY(w.grey(1, moved) > 220 && w.sky_grey(1) < 100);
+}
+
+// While one difference shows, the one the next step shows is made on another thread, in the
+// direction of the last step; the step then shows that very picture.
+void SetViewTest::next_difference_is_made_ahead() {
+  Window w;
+  w.open({write_field(w.dir.filePath("a.fits"), 1000), write_field(w.dir.filePath("b.fits"), 1100, {130, 60}),
+          write_field(w.dir.filePath("c.fits"), 1200, {60, 40}),
+          write_field(w.dir.filePath("d.fits"), 1300)});
+  const auto picture = [&](int i) { return *w.form.record_at(i)->picture; };
+  const auto key_of = [&](int i) { return tovra::difference_key(picture(i), picture(0)); };
+  // On, with the last image shown: the next step goes round to the first.
+  w.form.difference_item->trigger();
+  QCOMPARE(w.form.set.current_index, 3);
+  QVERIFY(w.form.display.ahead);
+  QCOMPARE(w.form.display.ahead->key, key_of(0));
+  w.form.display.ahead->made.waitForFinished();
+  const QImage made_ahead = w.form.display.ahead->made.result().raster();
+
+  w.form.picture_right_buttonClick();
+  QCOMPARE(w.form.set.current_index, 0);
+  QCOMPARE(w.form.Image_canvas->picture(), made_ahead);
+  QCOMPARE(made_ahead, tovra::difference_picture(picture(0), picture(0)).raster());
+  QVERIFY(w.form.display.ahead);
+  QCOMPARE(w.form.display.ahead->key, key_of(1));
+  // A step back turns the direction: the image before the one shown is made next.
+  w.form.picture_left_buttonClick();
+  QCOMPARE(w.form.set.current_index, 3);
+  QVERIFY(w.form.display.ahead);
+  QCOMPARE(w.form.display.ahead->key, key_of(2));
+  w.form.display.ahead->made.waitForFinished();
+  w.form.picture_left_buttonClick();
+  QCOMPARE(w.form.Image_canvas->picture(), tovra::difference_picture(picture(2), picture(0)).raster());
+  // Off: nothing is made ahead.
+  w.form.difference_item->trigger();
+  QVERIFY(!w.form.display.ahead);
 }
 
 void SetViewTest::difference_only_for_pictures_of_one_size() {

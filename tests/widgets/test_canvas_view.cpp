@@ -1,5 +1,5 @@
 // The one mapping between picture and canvas: where a view places the picture at each zoom and
-// pan, the round trip of pixels through it, and the zoom steps.
+// pan, the round trip of pixels through it, the zoom steps, and the overview of a partial view.
 
 #include <QtTest>
 #include <cmath>
@@ -28,6 +28,8 @@ class CanvasViewTest : public QObject {
   void round_trip();
   void zoom_steps_data();
   void zoom_steps();
+  void overview_data();
+  void overview();
 };
 
 void CanvasViewTest::placement_data() {
@@ -148,6 +150,73 @@ void CanvasViewTest::zoom_steps() {
   const Zoom got = tovra::zoom_step(from, steps, picture, {527, 423});
   QCOMPARE(got.fit, to.fit);
   if (!to.fit) QCOMPARE(QPoint(got.num, got.den), QPoint(to.num, to.den));
+}
+
+void CanvasViewTest::overview_data() {
+  QTest::addColumn<QSize>("picture");
+  QTest::addColumn<QSize>("canvas");
+  QTest::addColumn<Zoom>("zoom");
+  QTest::addColumn<QPointF>("centre");
+  QTest::addColumn<bool>("partial");
+  QTest::addColumn<QRect>("overview");  // with its corner at (4, 20)
+  QTest::addColumn<QRectF>("box");      // the view's box in it
+  // 1600 x 800 at its own size on 400 x 300: the overview is 75 pixels (a quarter of 300) wide,
+  // a twentieth of the picture; the view, centred on (800, 400), covers x 600..1000, y 250..550.
+  QTest::newRow("own size, centred") << QSize(1600, 800) << QSize(400, 300) << actual << QPointF(800, 400)
+                                     << true << QRect(4, 20, 75, 38)
+                                     << QRectF(QPointF(4 + 600 / 21.333, 20 + 250 / 21.0526),
+                                               QPointF(4 + 1000 / 21.333, 20 + 550 / 21.0526));
+  // Pushed against the left edge, the view's centre stays on the picture: the box starts at the
+  // overview's edge, cut where the canvas reaches beyond the picture.
+  QTest::newRow("centre on the left edge")
+      << QSize(1600, 800) << QSize(400, 300) << actual << QPointF(0, 400) << true << QRect(4, 20, 75, 38)
+      << QRectF(QPointF(4, 20 + 250 / 21.0526), QPointF(4 + 200 / 21.333, 20 + 550 / 21.0526));
+  // A tall picture on a large canvas: at most 160 pixels.
+  QTest::newRow("cap of 160") << QSize(1000, 2000) << QSize(1200, 900) << Zoom{false, 2, 1}
+                              << QPointF(500, 1000) << true << QRect(4, 20, 80, 160)
+                              << QRectF(QPointF(4 + 200 / 12.5, 20 + 775 / 12.5),
+                                        QPointF(4 + 800 / 12.5, 20 + 1225 / 12.5));
+  QTest::newRow("fitted: no overview") << QSize(1600, 800) << QSize(400, 300) << fit << QPointF() << false
+                                       << QRect(4, 20, 75, 38) << QRectF(4, 20, 75, 38);
+  QTest::newRow("smaller than the canvas")
+      << QSize(300, 200) << QSize(400, 300) << actual << QPointF(150, 100) << false << QRect(4, 20, 75, 50)
+      << QRectF(4, 20, 75, 50);
+  QTest::newRow("canvas too small") << QSize(1600, 800) << QSize(60, 60) << actual << QPointF(800, 400)
+                                    << true << QRect() << QRectF();
+}
+
+// The overview shows the whole picture and the box where the view is; a press in the box's middle
+// gives back the view's centre, and a press beyond the overview a point on the picture's edge.
+void CanvasViewTest::overview() {
+  QFETCH(QSize, picture);
+  QFETCH(QSize, canvas);
+  QFETCH(Zoom, zoom);
+  QFETCH(QPointF, centre);
+  QFETCH(bool, partial);
+  QFETCH(QRect, overview);
+  QFETCH(QRectF, box);
+  const CanvasView view = tovra::make_view(picture, canvas, zoom, centre);
+  QCOMPARE(tovra::view_is_partial(view), partial);
+  const QRect place = tovra::panner_rect(picture, canvas, QPoint(4, 20));
+  QCOMPARE(place, overview);
+  if (place.isEmpty()) return;
+  const QRectF shown = tovra::panner_view_box(view, place);
+  for (const auto& [got, wanted] : {std::pair{shown.left(), box.left()},
+                                    {shown.top(), box.top()},
+                                    {shown.right(), box.right()},
+                                    {shown.bottom(), box.bottom()}})
+    QVERIFY2(std::abs(got - wanted) < 0.6, qPrintable(QString("%1 against %2").arg(got).arg(wanted)));
+  if (!partial) return;
+  // Where the canvas reaches beyond the picture the box is cut, and its middle is not the view's.
+  const bool whole_box = view.placed.contains(QRect(QPoint(0, 0), canvas));
+  if (whole_box) {
+    const QPointF back = tovra::panner_to_picture(place, picture, shown.center());
+    const QPointF seen = tovra::view_centre(view);
+    const double tolerance = double(picture.width()) / place.width();  // one overview pixel
+    QVERIFY(std::abs(back.x() - seen.x()) <= tolerance);
+    QVERIFY(std::abs(back.y() - seen.y()) <= tolerance);
+  }
+  QCOMPARE(tovra::panner_to_picture(place, picture, QPointF(-50, 1000)), QPointF(0, picture.height()));
 }
 
 QTEST_GUILESS_MAIN(CanvasViewTest)

@@ -1,13 +1,18 @@
 // The canvas as the user sees it at each zoom: pixels one to one at actual size, enlarged sharp,
 // reduced smooth; the wheel and the mouse moving the view; the zoom and centre kept when the next
-// picture comes; the crop frame one screen pixel wide at any zoom; the zoom shown in a corner.
+// picture comes; the crop frame one screen pixel wide at any zoom; the zoom shown in a corner, and
+// below it the overview that moves the view; a click takes the keyboard.
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "imaging/picture.h"
 #include "test_support.h"
 #include "widgets/image_canvas.h"
+#include "widgets/panner.h"
 
 namespace {
 
@@ -15,9 +20,11 @@ QImage shown(tovra::ImageCanvas& canvas) {
   return canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Where the zoom is written over the picture.
+// Where the zoom is written over the picture, and the overview below it when it shows.
 QRect zoom_corner(const tovra::ImageCanvas& canvas) {
-  return canvas.findChild<QLabel*>()->geometry();
+  const QRect zoom = canvas.findChild<QLabel*>()->geometry();
+  const tovra::Panner* panner = canvas.panner();
+  return panner->isHidden() ? zoom : zoom | panner->geometry();
 }
 
 // Black and white pixels in turn: any smoothing shows grey.
@@ -75,6 +82,8 @@ class ImageCanvasTest : public QObject {
   void zoom_and_centre_are_kept_for_the_next_picture();
   void frame_is_one_screen_pixel_wide_at_any_zoom();
   void zoom_is_shown_in_a_corner();
+  void overview_shows_the_view_and_moves_it();
+  void a_click_takes_the_keyboard();
   void linear_data_shows_its_rendering_at_every_zoom_data();
   void linear_data_shows_its_rendering_at_every_zoom();
 };
@@ -201,12 +210,13 @@ void ImageCanvasTest::frame_is_one_screen_pixel_wide_at_any_zoom() {
   canvas.zoom_about(5, {0, 0});  // 2/3, 1:1, 2:1, 3:1, 4:1
   QCOMPARE(canvas.zoom(), (tovra::Zoom{false, 4, 1}));
   const QPoint o = canvas.shown_rect().topLeft();
-  canvas.invert_focus_rect(10, 5, 30, 25);
+  // Clear of the upper left corner, where the zoom and the overview stand.
+  canvas.invert_focus_rect(20, 10, 40, 30);
 
-  // Picture pixels 10..29 across and 5..24 down cover canvas columns 40..119 and rows 20..99
+  // Picture pixels 20..39 across and 10..29 down cover canvas columns 80..159 and rows 40..119
   // from the picture's corner; the frame is their outer line of canvas pixels, dotted.
   const QImage framed = shown(canvas);
-  const int left = o.x() + 40, right = o.x() + 119, top = o.y() + 20, bottom = o.y() + 99;
+  const int left = o.x() + 80, right = o.x() + 159, top = o.y() + 40, bottom = o.y() + 119;
   QVERIFY(QRect(0, 0, 200, 150).contains(QRect(QPoint(left - 1, top - 1), QPoint(right + 1, bottom + 1))));
   auto lit = [&](int x, int y) { return framed.pixel(x, y) == qRgb(255, 255, 255); };
   auto dotted = [&](QPoint from, QPoint step, int count) {
@@ -229,7 +239,7 @@ void ImageCanvasTest::frame_is_one_screen_pixel_wide_at_any_zoom() {
   QVERIFY(canvas.picture() != black);
   QCOMPARE(black.pixel(10, 5), qRgb(0, 0, 0));
   // Drawn again, it is gone.
-  canvas.invert_focus_rect(10, 5, 30, 25);
+  canvas.invert_focus_rect(20, 10, 40, 30);
   QCOMPARE(canvas.picture(), black);
   const QImage cleared = shown(canvas);
   for (int x = left; x <= right; ++x) QCOMPARE(cleared.pixel(x, top), qRgb(0, 0, 0));
@@ -252,6 +262,79 @@ void ImageCanvasTest::zoom_is_shown_in_a_corner() {
   canvas.fit_to_window();
   canvas.set_picture(gradient_picture(100, 80));
   QCOMPARE(label->text(), QString("Fit 100%"));
+}
+
+// Zoomed in, the overview stands below the zoom with a box where the view is; a press in it centres
+// the view there and a drag carries it along, and neither reaches the picture beneath as a press
+// or a click (which would take a point during a capture run).  Fitted again, it goes.
+void ImageCanvasTest::overview_shows_the_view_and_moves_it() {
+  tovra::ImageCanvas canvas;
+  canvas.resize(400, 300);
+  canvas.show();
+  const QImage picture = gradient_picture(1600, 1200);
+  canvas.set_picture(picture);
+  tovra::Panner* panner = canvas.panner();
+  QVERIFY(panner->isHidden());
+  canvas.actual_size();
+  QVERIFY(panner->isVisible());
+  // 75 pixels (a quarter of the canvas's height) for 1600: a scale of 3/64.
+  const QRect place = panner->geometry().adjusted(1, 1, -1, -1);
+  QCOMPARE(place.size(), QSize(75, 56));
+  QVERIFY(place.top() > zoom_corner(canvas).top() + canvas.findChild<QLabel*>()->height());
+  const auto box_on_canvas = [&] { return panner->view_box().translated(panner->pos()); };
+  const auto near = [](QPointF a, QPointF b, double within) {
+    return std::abs(a.x() - b.x()) <= within && std::abs(a.y() - b.y()) <= within;
+  };
+  QVERIFY(near(box_on_canvas().center(), QPointF(place.center()) + QPointF(0.5, 0.5), 1));
+  // The box is drawn where it is said to be: its frame is yellow.
+  const QImage drawn = panner->grab().toImage();
+  const QPoint frame_pixel = panner->view_frame().topLeft() + QPoint(3, 0);
+  QCOMPARE(drawn.pixel(frame_pixel), qRgb(255, 220, 0));
+
+  QSignalSpy pressed(&canvas, &tovra::ImageCanvas::mouse_pressed);
+  QSignalSpy clicked(&canvas, &tovra::ImageCanvas::clicked);
+  // Pressed at the overview's point for picture (1200, 900): the view centres there.
+  const QPoint target = place.topLeft() + QPoint(1200 * 3 / 64, 900 * 3 / 64) - panner->pos();
+  tovra::Panner* overview = panner;
+  send_mouse(*overview, QEvent::MouseButtonPress, Qt::LeftButton, target, Qt::LeftButton);
+  QVERIFY(near(tovra::view_centre(canvas.view()), QPointF(1200, 900), 64.0 / 3));
+  QVERIFY(near(box_on_canvas().center(), QPointF(target + panner->pos()) + QPointF(0.5, 0.5), 1.5));
+  // Dragged to the upper left corner and beyond: the view follows, held on the picture.
+  send_mouse(*overview, QEvent::MouseMove, Qt::NoButton, target - QPoint(20, 20), Qt::LeftButton);
+  QVERIFY(
+      near(tovra::view_centre(canvas.view()), QPointF(1200 - 20 * 64 / 3.0, 900 - 20 * 64 / 3.0), 64.0 / 3));
+  send_mouse(*overview, QEvent::MouseMove, Qt::NoButton, QPoint(-30, -30), Qt::LeftButton);
+  send_mouse(*overview, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(-30, -30), Qt::NoButton);
+  QCOMPARE(canvas.shown_rect().topLeft(), QPoint(200, 150));  // picture (0, 0) at the canvas's centre
+  QCOMPARE(pressed.count(), 0);
+  QCOMPARE(clicked.count(), 0);
+  // The picture shown beside the overview is the part in view.
+  const QImage image = shown(canvas);
+  QCOMPARE(image.pixel(250, 200), picture.pixel(50, 50));
+
+  canvas.fit_to_window();
+  QVERIFY(panner->isHidden());
+}
+
+// Keys typed in a field go to the window's commands again once the picture is clicked.
+void ImageCanvasTest::a_click_takes_the_keyboard() {
+  QWidget window;
+  auto* field = new QLineEdit(&window);
+  auto* canvas = new tovra::ImageCanvas(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(field);
+  layout->addWidget(canvas);
+  window.resize(300, 300);
+  canvas->set_picture(gradient_picture(100, 80));
+  window.show();
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  field->setFocus();
+  QTest::keyClicks(field, "12");
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+  QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center());
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(canvas));
+  QCOMPARE(field->text(), "12");
 }
 
 // A picture of linear data is shown through its stretched rendering whether it is fitted, reduced

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Two 16-bit frames of one field, the second dimmer (its sky darker, as through thin cloud) with
-# its star moved.  Shown on its own stretch the dim frame's sky is a dark grey; with View, Same
-# stretch for all images (Ctrl+L) it takes the first frame's stretch and its sky goes black; off
-# again, the grey returns.  View, Difference from reference (Ctrl+D) then shows the moved star as
+# its star moved.  Shown on its own stretch the dim frame's sky is a grey; with View, Same
+# stretch for all images (Ctrl+L) it takes the first frame's stretch held relative to each frame's
+# sky, so its sky keeps its grey (within 12 levels); off again, the own stretch returns.  View, Difference from reference (Ctrl+D) then shows the moved star as
 # a light spot beside a dark one on a mid-grey sky.
 set -euo pipefail
 program=$1
@@ -27,7 +27,7 @@ sleep 1
 # drawn in its middle.
 shot() {
   import -window "$main" "$work/shot.png"
-  convert "$work/shot.png" -crop 500x420+5+62 +repage -fuzz 3% -trim +repage -colorspace Gray \
+  convert "$work/shot.png" -crop 500x400+5+62 +repage -fuzz 3% -trim +repage -colorspace Gray \
     -format '%[fx:int(255*mean)] %[fx:int(255*minima)] %[fx:int(255*maxima)] %wx%h' info:
 }
 key() {
@@ -42,7 +42,7 @@ read -r same _ _ _ <<<"$(shot)"
 key ctrl+l
 read -r again _ _ _ <<<"$(shot)"
 echo "dim frame's sky: own stretch $own, same stretch $same, own again $again"
-[ "$own" -gt 20 ] && [ $((own - same)) -gt 15 ] && [ "$again" -eq "$own" ] || { echo "FAIL: same stretch"; exit 1; }
+[ "$own" -gt 20 ] && [ $((own - same)) -le 12 ] && [ $((same - own)) -le 12 ] && [ "$again" -eq "$own" ] || { echo "FAIL: same stretch"; exit 1; }
 
 key ctrl+d
 read -r mean low high size <<<"$(shot)"
