@@ -50,6 +50,7 @@ int report_alignment_file(const QString& report_name, const QString& alignment_f
   try {
     Ttovra_form form;  // never shown: only its reading and its report are used
     form.read_file(alignment_file);
+    form.finish_loading();
     if (messages.shown) return 1;
     form.write_report(report_name);
     std::printf("%s\n", qPrintable(report_name));

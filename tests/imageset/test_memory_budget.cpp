@@ -48,7 +48,7 @@ QString write_set(const QTemporaryDir& dir) {
 // What the user sees and gets from the set: the canvas at each step, fitted and at 1:1, the
 // pixels star finding and the difference view read, and the exported files.
 struct Seen {
-  QList<QImage> fitted, zoomed, rasters;
+  QList<QImage> fitted, zoomed, stretched_zoomed, stretched_fitted, rasters;
   QList<QByteArray> exported;
   int decoded_after = 0;  // pictures whose full samples were in memory at the end
   qint64 held_after = 0;  // the bytes they held
@@ -76,6 +76,19 @@ Seen look_through(const QString& set_file, qint64 budget, const QString& export_
     form.next_image();
     seen.zoomed << canvas_shown(form);
   }
+  // A stretch chosen for the set shows every picture through it, at 1:1 and fitted.
+  form.set_same_stretch(true);
+  form.stretch_chosen(tovra::Stretch::from_points(40, 110, 220));
+  for (int i = 0; i < frames; ++i) {
+    form.next_image();
+    seen.stretched_zoomed << canvas_shown(form);
+  }
+  form.Image_canvas->fit_to_window();
+  for (int i = 0; i < frames; ++i) {
+    form.next_image();
+    seen.stretched_fitted << canvas_shown(form);
+  }
+  form.stretch_chosen(tovra::Stretch::from_points(0, 127.5, 255));
   for (t_picture* r = form.set.first_picture; r; r = r->next) seen.rasters << r->picture->raster();
   for (const QString& name : form.export_images(export_to)) {
     QFile file(name);
@@ -118,6 +131,8 @@ void MemoryBudgetTest::set_beyond_the_budget_shows_and_exports_the_same_pixels()
   for (int i = 0; i < frames; ++i) {
     QCOMPARE(tight.fitted[i], wide.fitted[i]);
     QCOMPARE(tight.zoomed[i], wide.zoomed[i]);
+    QCOMPARE(tight.stretched_zoomed[i], wide.stretched_zoomed[i]);
+    QCOMPARE(tight.stretched_fitted[i], wide.stretched_fitted[i]);
     QCOMPARE(tight.rasters[i], wide.rasters[i]);
     QCOMPARE(tight.exported[i], wide.exported[i]);
   }
@@ -125,6 +140,8 @@ void MemoryBudgetTest::set_beyond_the_budget_shows_and_exports_the_same_pixels()
   QCOMPARE(wide.rasters[0].size(), QSize(80, 60));
   QCOMPARE(wide.rasters[frames - 1].size(), QSize(frame_width, frame_height));
   QVERIFY(wide.zoomed[0] != wide.zoomed[1]);
+  QVERIFY(wide.stretched_zoomed[0] != wide.zoomed[0]);
+  QVERIFY(wide.stretched_fitted[0] != wide.fitted[0]);
 }
 
 void MemoryBudgetTest::samples_within_the_budget_stay_and_beyond_it_go() {

@@ -109,9 +109,11 @@ void DesktopOpeningTest::drops_open_as_the_commands_do_data() {
   QTest::newRow("a folder among pictures: the pictures load")
       << QStringList{"b.bmp", "night", "a.bmp"} << QStringList{"b.bmp", "a.bmp"} << 1 << "Tovra Comparator"
       << "folder, not a picture";
+  // The first picture is shown as soon as it is in, before the failure ends the load; the folder
+  // opened from is not remembered, as after any failed open.
   QTest::newRow("a picture that fails stops the drop there")
       << QStringList{"a.bmp", "bad.png", "b.bmp"} << QStringList{"a.bmp"} << 0 << "Tovra Comparator"
-      << "";
+      << dir.filePath("bad.png") + " is not a valid picture";
   QTest::newRow("a file of no picture kind fails as in the dialog")
       << QStringList{"notes.txt"} << QStringList{} << -1 << "Tovra Comparator"
       << "";
@@ -126,6 +128,7 @@ void DesktopOpeningTest::drops_open_as_the_commands_do() {
   ScriptedDialogs dialogs;
   Ttovra_form form;
   for (QString& file : files) file = dir.filePath(file);
+  form.places.load_path = QDir::rootPath();
 
   QVERIFY(drop_files(form, files));
   form.finish_loading();
@@ -136,8 +139,9 @@ void DesktopOpeningTest::drops_open_as_the_commands_do() {
   if (!error_caption.isEmpty()) QCOMPARE(dialogs.messages[0].caption, error_caption);
   if (!told.isEmpty())
     QVERIFY2(dialogs.messages[0].text.contains(told), qPrintable(dialogs.messages[0].text));
+  const bool failed = told.contains("is not a valid picture");
   if (current_index >= 0) {
-    QCOMPARE(form.places.load_path, dir.path());
+    QCOMPARE(form.places.load_path == dir.path(), !failed);
     QCOMPARE(form.Image_canvas->picture().width(), 10);  // a.bmp, shown last
   }
   QVERIFY(dialogs.requests.isEmpty());  // no dialog is opened

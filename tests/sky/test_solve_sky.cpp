@@ -108,6 +108,7 @@ void SolveSkyTest::solving_one_image_places_the_set() {
   Ttovra_form form;
   dialogs.open_answers << files;
   form.add_buttonClick();
+  form.finish_loading();
   QCOMPARE(form.set.image_count, 3);
   if (form.frame.cursor_mode != 1) form.cursor_buttonClick();
   form.set_snap_to_star(true);
@@ -161,6 +162,7 @@ void SolveSkyTest::missing_solver_names_the_packages() {
   Ttovra_form form;
   dialogs.open_answers << QStringList{file};
   form.add_buttonClick();
+  form.finish_loading();
   qputenv("TOVRA_SOLVE_FIELD", dir.filePath("solve-field").toLocal8Bit());
   form.solve_sky_item->trigger();
   qunsetenv("TOVRA_SOLVE_FIELD");
