@@ -432,6 +432,10 @@ int main(int argc, char** argv) {
   const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   if (only.isEmpty() || only == "night") {
     QTemporaryDir dir;
+    if (qEnvironmentVariableIsSet("BENCH_KEEP")) {
+      dir.setAutoRemove(false);
+      std::printf("files kept in %s\n", qPrintable(dir.path()));
+    }
     night_of_jpegs(dir);
   }
   if (only.isEmpty() || only == "fits") {

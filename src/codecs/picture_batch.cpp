@@ -18,6 +18,12 @@ PictureBatch::PictureBatch(QStringList paths, std::function<void()> decoded, Rea
   for (int i = 0; i < size(); ++i) pool_.start([this, i] { decode(i); });
 }
 
+void PictureBatch::go_on() {
+  QMutexLocker lock(&mutex_);
+  first_alone_ = false;
+  room_.wakeAll();
+}
+
 PictureBatch::~PictureBatch() {
   {
     QMutexLocker lock(&mutex_);
@@ -31,7 +37,7 @@ PictureBatch::~PictureBatch() {
 void PictureBatch::decode(int i) {
   {
     QMutexLocker lock(&mutex_);
-    while (!stopped_ && i >= taken_ + ahead_) room_.wait(&mutex_);
+    while (!stopped_ && (i >= taken_ + ahead_ || (i > 0 && first_alone_))) room_.wait(&mutex_);
   }
   Result result;
   const LoadStopScope scope(&stopped_);
@@ -58,6 +64,10 @@ bool PictureBatch::wait(int i, int timeout_ms) {
 
 Picture PictureBatch::take(int i) {
   QMutexLocker lock(&mutex_);
+  if (i > 0 && first_alone_) {
+    first_alone_ = false;
+    room_.wakeAll();
+  }
   while (!results_[size_t(i)].done) finished_.wait(&mutex_);
   Result result = std::move(results_[size_t(i)]);
   results_[size_t(i)] = Result{std::nullopt, nullptr, true};

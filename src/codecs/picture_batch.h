@@ -32,6 +32,10 @@ class PictureBatch {
   PictureBatch(const PictureBatch&) = delete;
   PictureBatch& operator=(const PictureBatch&) = delete;
 
+  // The first file is decoded alone, so that it is in (and can be shown) as soon as one core can
+  // make it; the others start once go_on is called (the first was shown) or a later file is taken.
+  void go_on();
+
   int size() const { return int(paths_.size()); }
   const QString& path(int i) const { return paths_[i]; }
   // Waits at most `timeout_ms` for file `i`; true once it is decoded or has failed.
@@ -54,9 +58,10 @@ class PictureBatch {
   std::vector<Result> results_;  // guarded by mutex_
   QMutex mutex_;
   QWaitCondition finished_;
-  QWaitCondition room_;  // a file was taken: the workers may go further ahead
-  int taken_ = 0;        // files taken so far; guarded by mutex_
-  int ahead_ = 1;        // how many files past the taken ones may be decoded
+  QWaitCondition room_;      // a file was taken: the workers may go further ahead
+  int taken_ = 0;            // files taken so far; guarded by mutex_
+  int ahead_ = 1;            // how many files past the taken ones may be decoded
+  bool first_alone_ = true;  // the files after the first wait for go_on; guarded by mutex_
   std::atomic<bool> stopped_{false};
   QThreadPool pool_;
 };

@@ -82,18 +82,26 @@ QImage decode(PictureKind kind, const QByteArray& bytes) {
 
 // Pictures of 8-bit samples decoded out of a compressed file may let their samples go when the
 // set's pictures exceed their memory budget: they are decoded again from the file's bytes, which
-// the mapping keeps (in the file cache, not in the program's memory).
+// the mapping keeps (in the file cache, not in the program's memory).  Each decoding hands the
+// pages it read back to the file cache, as the load does, so that a night of hundreds of frames
+// does not keep every file's pages mapped in the program once each was shown.
 void make_releasable(Picture& picture, PictureKind kind, const FileBytes& file) {
   if (picture.data() || picture.original().isEmpty()) return;
   const QByteArray bytes = picture.original();
-  const std::shared_ptr<const void> mapping = file.mapping;
+  const auto read = [file](auto&& decode) {
+    QImage decoded = decode();
+    file.release_pages();
+    return decoded;
+  };
   if (kind == PictureKind::jpeg) {
-    picture.make_releasable([bytes, mapping](int reduction) { return decode_jpeg(bytes, reduction); },
-                            [bytes, mapping](const QRect& part) { return decode_jpeg_part(bytes, part); });
+    picture.make_releasable(
+        [bytes, read](int reduction) { return read([&] { return decode_jpeg(bytes, reduction); }); },
+        [bytes, read](const QRect& part) { return read([&] { return decode_jpeg_part(bytes, part); }); });
   } else if (kind == PictureKind::png || kind == PictureKind::tiff) {
     const char* format = kind == PictureKind::png ? "png" : "tiff";
-    picture.make_releasable(
-        [bytes, mapping, format](int) { return to_stored_format(decode_as_stored(bytes, format)); });
+    picture.make_releasable([bytes, read, format](int) {
+      return read([&] { return to_stored_format(decode_as_stored(bytes, format)); });
+    });
   }
 }
 

@@ -52,6 +52,8 @@ void ProgressiveLoad::take_ready() {
       std::unique_ptr<tovra::Picture> picture = std::make_unique<tovra::Picture>(batch->take(i));
       ++next_;
       use_(i, std::move(picture));
+      // The first picture is shown (and painted) by now: the other files may take the cores.
+      if (i == 0 && batch_.get() == batch) batch->go_on();
     } catch (...) {
       taking_ = false;
       if (batch_.get() == batch) end(End::failed, std::current_exception());

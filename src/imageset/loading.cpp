@@ -103,6 +103,8 @@ void Ttovra_form::join_loaded_image() {
   if (!shown_by_load) {
     set.current_index = set.image_count - 1;
     show_image();
+    // Painted now, before the other files' decoding takes the cores.
+    if (Image_canvas->isVisible()) Image_canvas->repaint();
     shown_by_load = record_at(set.current_index);
   } else if (set.current_index >= 0) {
     set.current_picture = record_at(set.current_index);

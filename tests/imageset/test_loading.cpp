@@ -37,6 +37,7 @@ class LoadingTest : public QObject {
   void parallel_load_keeps_order_and_failure_rules();
   void cancel_part_way_keeps_what_was_loaded();
   void stepping_while_loading();
+  void the_first_file_is_decoded_alone();
   void cancelled_dialog_changes_nothing();
   void extract_dir_table_data();
   void extract_dir_table();
@@ -316,8 +317,10 @@ void LoadingTest::stepping_while_loading() {
   form.image_list_box->selectAll();
   form.delete_buttonClick();
   form.add_buttonClick();
+  form.find_points_itemClick();  // Ctrl+F
+  form.export_view_animation_itemClick();
   QCOMPARE(form.image_list_box->count(), 3);
-  QCOMPARE(dialogs.messages.size(), 2);
+  QCOMPARE(dialogs.messages.size(), 4);
   QVERIFY(dialogs.messages[0].text.contains("still being loaded"));
   QVERIFY(dialogs.requests.size() == 1);  // no second open dialog
   QVERIFY(form.loading());
@@ -329,6 +332,30 @@ void LoadingTest::stepping_while_loading() {
   QCOMPARE(form.Image_canvas->picture_size(), QSize(12, 8));
   QVERIFY(!form.load_progress->isVisibleTo(&form));
   QCOMPARE(form.places.load_path, folder.path());
+}
+
+void LoadingTest::the_first_file_is_decoded_alone() {
+  // The first file has the cores to itself: no other file is read before it is in and shown.
+  QTemporaryDir folder;
+  HeldFiles files(folder, 4, 0);
+  std::atomic<int> started_early{0};
+  const auto held = files.reader();
+  ScriptedDialogs dialogs;
+  Ttovra_form form;
+  form.loader->set_reader([&](const QString& path) {
+    if (path != files.held_path && !files.released) ++started_early;
+    return held(path);
+  });
+  dialogs.open_answers << files.paths;
+
+  form.open_images_button->click();
+  QTest::qWait(100);
+  QCOMPARE(started_early.load(), 0);
+  QCOMPARE(form.image_list_box->count(), 0);
+  files.released = true;
+  form.finish_loading();
+  QCOMPARE(list_texts(form), file_names(files.paths, 4));
+  QCOMPARE(form.set.current_index, 3);
 }
 
 void LoadingTest::cancelled_dialog_changes_nothing() {
