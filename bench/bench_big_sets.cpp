@@ -7,12 +7,15 @@
 //   the processor time of both, the cost of the pictures' fresh memory alone, and the load again
 //   right after memory was freed, since on some virtual machines memory left idle costs several
 //   times more to take again (see jpegs_against_djpeg).
+// - nights of 10, 150 and 500 JPEGs of 6000 x 4000 named on the command line: the first picture
+//   painted within a second of the start, and the peak memory of 500 within 3 GB.
 // Every load of this program runs in a fresh process (this program started again with
 // --open-set), so that the peak memory measured is that load's own.  DS9 and this program are shown
 // on the same private X server.
 
 #include <fitsio.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -80,12 +83,42 @@ int open_set(int argc, char** argv, const QString& tvr) {
   clock.start();
   const Cpu before = cpu_now(RUSAGE_SELF);
   form.read_file(tvr);
+  form.finish_loading();
   form.Image_canvas->repaint();  // shown: the display copy of the last picture is made and painted
   const double ms = clock.nsecsElapsed() / 1e6;
   const Cpu used = cpu_now(RUSAGE_SELF) - before;
   std::printf("ms %.1f peak %.1f images %d user %.1f system %.1f\n", ms, peak_mb("self"),
               form.set.image_count, used.user, used.system);
   return form.set.image_count > 0 ? 0 : 1;
+}
+
+// ---- The child that starts as the program does with `count` pictures named on its command line
+// (links to a few files in `dir`): the window opens, the load goes on while the first picture is
+// shown.  Reports when the first picture was painted after the start, when the last joined, and
+// the peak memory.
+
+int open_pictures(int argc, char** argv, const QString& dir, int count) {
+  QElapsedTimer clock;
+  clock.start();
+  tovra::TovraApplication app(argc, argv);
+  QStringList files;
+  for (int i = 0; i < count; ++i) files << QString("%1/night_%2.jpg").arg(dir).arg(i + 1, 3, 10, QChar('0'));
+  Ttovra_form form(files);
+  form.resize(1280, 900);
+  form.show();
+  double first_ms = -1;
+  while (form.loading() || form.set.image_count == 0) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (first_ms < 0 && form.set.image_count > 0) {
+      form.Image_canvas->repaint();
+      first_ms = clock.nsecsElapsed() / 1e6;
+    }
+    if (!form.loading() && form.set.image_count == 0) return 1;
+  }
+  const double all_ms = clock.nsecsElapsed() / 1e6;
+  std::printf("first %.1f all %.1f peak %.1f images %d\n", first_ms, all_ms, peak_mb("self"),
+              form.set.image_count);
+  return form.set.image_count == count ? 0 : 1;
 }
 
 // ---- The child that only takes fresh memory: `count` rasters of `width` x `height` RGB888 from
@@ -281,6 +314,41 @@ void fits_side_by_side(const QTemporaryDir& dir) {
               median(our_peak) / median(ds9_peak), median(our_ms) / median(ds9_ms));
 }
 
+// A night of camera frames named on the command line: the first is painted within a second
+// whatever the count, and the memory stays bounded as the set grows past the budget of decoded
+// pictures (a quarter of this machine's memory).
+void night_of_jpegs(const QTemporaryDir& dir) {
+  constexpr int width = 6000, height = 4000;
+  for (int k = 0; k < 4; ++k)
+    if (!colour_star_field(width, height, 901 + k)
+             .save(dir.filePath(QString("seed_%1.jpg").arg(k)), "JPEG", 90))
+      return;
+  std::printf("Nights of 6000 x 4000 JPEGs named on the command line (the window opens at once):\n");
+  int made = 0;
+  for (const int count : {10, 150, 500}) {
+    for (; made < count; ++made) {
+      const QString seed = dir.filePath(QString("seed_%1.jpg").arg(made % 4));
+      const QString link = dir.filePath(QString("night_%1.jpg").arg(made + 1, 3, 10, QChar('0')));
+      if (::link(QFile::encodeName(seed).constData(), QFile::encodeName(link).constData()) != 0) return;
+    }
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--open-pictures", dir.path(), QString::number(count)});
+    child.waitForFinished(900000);
+    const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
+    if (child.exitCode() != 0 || words.size() < 8) {
+      std::printf("  %d frames: this program failed: %s\n", count, child.readAllStandardError().constData());
+      return;
+    }
+    const double pixels_mb = count * double(width) * height * 3 / (1 << 20);
+    std::printf(
+        "  %3d frames (%.0f MB decoded): first painted %.0f ms (target <= 1000), all in %.0f ms, "
+        "peak %.0f MB%s\n",
+        count, pixels_mb, words[1].toDouble(), words[3].toDouble(), words[5].toDouble(),
+        count == 500 ? " (target <= 3072)" : "");
+  }
+}
+
 void jpegs_against_djpeg(const QTemporaryDir& dir) {
   QStringList names, paths;
   for (int k = 0; k < 4; ++k)
@@ -350,6 +418,8 @@ void jpegs_against_djpeg(const QTemporaryDir& dir) {
 int main(int argc, char** argv) {
   if (argc == 3 && QByteArray(argv[1]) == "--open-set")
     return open_set(argc, argv, QString::fromLocal8Bit(argv[2]));
+  if (argc == 4 && QByteArray(argv[1]) == "--open-pictures")
+    return open_pictures(argc, argv, QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
   if (argc == 2 && QByteArray(argv[1]) == "--touch-memory")
     return touch_memory(jpeg_count, jpeg_width, jpeg_height);
   QCoreApplication app(argc, argv);
@@ -358,13 +428,21 @@ int main(int argc, char** argv) {
     std::printf("Xvfb could not be started\n");
     return 1;
   }
-  // "fits" or "jpeg" runs one of the two comparisons alone.
+  // "fits", "jpeg" or "night" runs one of the comparisons alone.
   const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-  if (only != "jpeg") {
+  if (only.isEmpty() || only == "night") {
+    QTemporaryDir dir;
+    if (qEnvironmentVariableIsSet("BENCH_KEEP")) {
+      dir.setAutoRemove(false);
+      std::printf("files kept in %s\n", qPrintable(dir.path()));
+    }
+    night_of_jpegs(dir);
+  }
+  if (only.isEmpty() || only == "fits") {
     QTemporaryDir dir;
     fits_side_by_side(dir);
   }
-  if (only != "fits") {
+  if (only.isEmpty() || only == "jpeg") {
     QTemporaryDir dir;
     // BENCH_KEEP=1 leaves the files in place, for looking at one load under a profiler.
     if (qEnvironmentVariableIsSet("BENCH_KEEP")) {

@@ -216,6 +216,12 @@ int play_night(int argc, char** argv, const QString& dir) {
   QElapsedTimer clock;
   clock.start();
   form.open_image_files(files);
+  // The window goes on while the files load: the first is painted as soon as it is in.
+  while (form.loading() && form.set.image_count == 0)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  form.Image_canvas->repaint();
+  const double first_ms = clock.nsecsElapsed() / 1e6;
+  form.finish_loading();
   const double load_ms = clock.nsecsElapsed() / 1e6;
   tovra::FittedCopies& copies = form.Image_canvas->fitted_copies();
   copies.wait();
@@ -239,16 +245,16 @@ int play_night(int argc, char** argv, const QString& dir) {
   }
   std::printf(
       "images %d load %.0f copies %.0f steps %.1f paints %.1f stretch %.1f peak %.0f copies_mb %.0f step_cpu "
-      "%.2f stretch_cpu %.1f\n",
+      "%.2f stretch_cpu %.1f first %.0f\n",
       form.set.image_count, load_ms, copies_ms, steps, paints, stretch_ms, peak_mb("self"),
-      copies.bytes() / 1048576.0, step_cpu, stretch_cpu);
+      copies.bytes() / 1048576.0, step_cpu, stretch_cpu, first_ms);
   return form.set.image_count == files.size() ? 0 : 1;
 }
 
 struct Night {
   int images = 0;
   double load_ms = -1, copies_ms = -1, steps = -1, paints = -1, stretch_ms = -1, peak = -1, copies_mb = -1;
-  double step_cpu = -1, stretch_cpu = -1;
+  double step_cpu = -1, stretch_cpu = -1, first_ms = -1;
 };
 
 Night run_night(const QString& dir) {
@@ -256,12 +262,13 @@ Night run_night(const QString& dir) {
   child.start(QCoreApplication::applicationFilePath(), {"--play", dir});
   child.waitForFinished(1800000);
   const QList<QByteArray> w = child.readAllStandardOutput().simplified().split(' ');
-  if (child.exitCode() != 0 || w.size() < 20) {
+  if (child.exitCode() != 0 || w.size() < 22) {
     std::printf("  this program failed: %s\n", child.readAllStandardError().right(2000).constData());
     return {};
   }
-  return {w[1].toInt(),     w[3].toDouble(),  w[5].toDouble(),  w[7].toDouble(),  w[9].toDouble(),
-          w[11].toDouble(), w[13].toDouble(), w[15].toDouble(), w[17].toDouble(), w[19].toDouble()};
+  return {w[1].toInt(),     w[3].toDouble(),  w[5].toDouble(),  w[7].toDouble(),
+          w[9].toDouble(),  w[11].toDouble(), w[13].toDouble(), w[15].toDouble(),
+          w[17].toDouble(), w[19].toDouble(), w[21].toDouble()};
 }
 
 // `count` files of `size` in `dir`: FITS frames, or JPEGs copied from four different ones.
@@ -348,12 +355,15 @@ bool night(bool fits, int count, QSize size, bool against_ds9) {
   std::printf("%d %s of %dx%d, fitted in a 1280 x 900 window:\n", count, fits ? "FITS frames" : "JPEGs",
               size.width(), size.height());
   if (ours.images != count) return false;
-  std::printf("  opened in %.0f ms, every fitted copy made %.0f ms after the start (%.0f MB), peak %.0f MB\n",
-              ours.load_ms, ours.copies_ms, ours.copies_mb, ours.peak);
+  std::printf(
+      "  first painted %.0f ms after the open (target <= 1000), all in %.0f ms, every fitted copy made %.0f "
+      "ms "
+      "after the start (%.0f MB), peak %.0f MB\n",
+      ours.first_ms, ours.load_ms, ours.copies_ms, ours.copies_mb, ours.peak);
   std::printf(
       "  fitted playback: %.0f steps/s (target >= 60), %.0f repaints/s, %.2f ms of processor time a step\n",
       ours.steps, ours.paints, ours.step_cpu);
-  bool met = ours.steps >= 60;
+  bool met = ours.steps >= 60 && ours.first_ms >= 0 && ours.first_ms <= 1000;
   if (fits) {
     std::printf("  a new stretch in every copy: %.0f ms (target < 200), %.0f ms of processor time\n",
                 ours.stretch_ms, ours.stretch_cpu);

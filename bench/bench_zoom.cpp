@@ -153,7 +153,20 @@ bool night_at_actual_size() {
   form.show();
   QCoreApplication::processEvents();
   size_canvas(form);
+  QElapsedTimer opened;
+  opened.start();
   form.open_image_files(files);
+  // The window goes on while the frames load: the first is painted as soon as it is in.
+  while (form.loading() && form.set.image_count == 0)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  form.Image_canvas->repaint();
+  const double first_ms = opened.nsecsElapsed() / 1e6;
+  form.finish_loading();
+  const double all_ms = opened.nsecsElapsed() / 1e6;
+  std::printf(
+      "%d FITS frames of %dx%d opened: first painted %.0f ms after the open (target <= 1000), all in %.0f "
+      "ms\n",
+      form.set.image_count, picture_size.width(), picture_size.height(), first_ms, all_ms);
   form.Image_canvas->fitted_copies().wait();
   form.actual_size_item->trigger();
   std::vector<double> steps;
@@ -172,7 +185,7 @@ bool night_at_actual_size() {
       "%d FITS frames of %dx%d at actual size: steps with repaint median %.2f ms, timed playback "
       "%.0f steps/s (target >= 30), %.2f ms of processor time a step\n",
       form.set.image_count, picture_size.width(), picture_size.height(), step, steps_per_second, step_cpu);
-  return form.set.image_count == frames && steps_per_second >= 30;
+  return form.set.image_count == frames && steps_per_second >= 30 && first_ms <= 1000;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
-  libturbojpeg0-dev libsimpleini-dev libjpeg-turbo-progs libcfitsio-dev libexiv2-dev libgif-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libsimpleini-dev libjpeg-turbo-progs libcfitsio-dev libexiv2-dev libgif-dev
   libfontconfig-dev libfreetype-dev fonts-urw-base35
   wcslib-dev
   xvfb xauth xdotool imagemagick x11-utils python3

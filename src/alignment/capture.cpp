@@ -19,6 +19,7 @@ void clear_marks(t_picture* first) {
 }  // namespace
 
 void Ttovra_form::chain_buttonClick() {
+  if (refuse_while_loading()) return;
   if (capture.chain_state == 4) {
     if (frame.cursor_mode == 2) draw_frame();
     capture.chain_state = 1;

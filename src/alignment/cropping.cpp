@@ -79,7 +79,9 @@ tovra::Picture resampled(const tovra::Picture& picture, const tovra::PixelMap& m
     made->fits.cut = true;
     result.replace_data(std::move(made));
   } else {
-    result.assign_raster(tovra::resample_raster(picture.raster(), map, size));
+    // Through derive_raster, so that a picture whose samples may be let go keeps that.
+    result.derive_raster(
+        [map, size](const QImage& raster) { return tovra::resample_raster(raster, map, size); });
   }
   return result;
 }
@@ -131,6 +133,7 @@ void resample_all(QWidget* window, std::vector<Resampling>& jobs, QSize size, Ta
 }  // namespace
 
 void Ttovra_form::align_buttonClick() {
+  if (refuse_while_loading()) return;
   if (!set.first_aligned) return;
   // The chain is walked at most once per record of the set, whatever its links say.
   std::vector<t_picture*> chain;
@@ -224,9 +227,12 @@ bool Ttovra_form::cut_record(t_picture* record) {
                                              qint64(crop.target_rect.right) - crop.target_rect.left,
                                              qint64(crop.target_rect.bottom) - crop.target_rect.top});
   } else {
-    QImage cut = cut_picture(record->picture->raster(), crop.source_rect, crop.target_rect);
-    if (cut.isNull()) return false;
-    record->picture->assign_raster(std::move(cut));
+    // Through derive_raster, so that a picture whose samples may be let go keeps that: its cut
+    // is made again from the samples decoded again.
+    const EdgeRect source = crop.source_rect, target = crop.target_rect;
+    if (!record->picture->derive_raster(
+            [source, target](const QImage& raster) { return cut_picture(raster, source, target); }))
+      return false;
   }
   // A picture resampled before moves by a whole-pixel shift.
   if (record->resampled_from)

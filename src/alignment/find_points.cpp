@@ -110,6 +110,7 @@ int Ttovra_form::next_to_offer(int from) const {
 }
 
 void Ttovra_form::find_points_itemClick() {
+  if (refuse_while_loading()) return;
   if (!can_find_points() || !set.first_aligned->picture) return;
   const t_picture* reference = set.first_aligned;
   std::vector<t_picture*> waiting;

@@ -7,23 +7,43 @@
 
 namespace tovra {
 
-PictureBatch::PictureBatch(QStringList paths) : paths_(std::move(paths)), results_(size_t(paths_.size())) {
-  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+PictureBatch::PictureBatch(QStringList paths, std::function<void()> decoded, Reader read)
+    : paths_(std::move(paths)),
+      decoded_(std::move(decoded)),
+      read_(read ? std::move(read) : Reader(load_picture)),
+      results_(size_t(paths_.size())) {
+  const int threads = std::max(1, QThread::idealThreadCount());
+  pool_.setMaxThreadCount(threads);
+  ahead_ = 2 * threads + 2;
   for (int i = 0; i < size(); ++i) pool_.start([this, i] { decode(i); });
 }
 
+void PictureBatch::go_on() {
+  QMutexLocker lock(&mutex_);
+  first_alone_ = false;
+  room_.wakeAll();
+}
+
 PictureBatch::~PictureBatch() {
-  stopped_ = true;
+  {
+    QMutexLocker lock(&mutex_);
+    stopped_ = true;
+    room_.wakeAll();
+  }
   pool_.clear();
   pool_.waitForDone();
 }
 
 void PictureBatch::decode(int i) {
+  {
+    QMutexLocker lock(&mutex_);
+    while (!stopped_ && (i >= taken_ + ahead_ || (i > 0 && first_alone_))) room_.wait(&mutex_);
+  }
   Result result;
   const LoadStopScope scope(&stopped_);
   if (!stopped_) {
     try {
-      result.picture = load_picture(paths_.at(i));
+      result.picture = read_(paths_.at(i));
     } catch (...) {
       result.failure = std::current_exception();
     }
@@ -32,6 +52,8 @@ void PictureBatch::decode(int i) {
   QMutexLocker lock(&mutex_);
   results_[size_t(i)] = std::move(result);
   finished_.wakeAll();
+  lock.unlock();
+  if (decoded_) decoded_();
 }
 
 bool PictureBatch::wait(int i, int timeout_ms) {
@@ -42,9 +64,15 @@ bool PictureBatch::wait(int i, int timeout_ms) {
 
 Picture PictureBatch::take(int i) {
   QMutexLocker lock(&mutex_);
+  if (i > 0 && first_alone_) {
+    first_alone_ = false;
+    room_.wakeAll();
+  }
   while (!results_[size_t(i)].done) finished_.wait(&mutex_);
   Result result = std::move(results_[size_t(i)]);
   results_[size_t(i)] = Result{std::nullopt, nullptr, true};
+  taken_ = std::max(taken_, i + 1);
+  room_.wakeAll();
   lock.unlock();
   if (result.failure) std::rethrow_exception(result.failure);
   if (!result.picture) throw PictureError("the picture was taken already");

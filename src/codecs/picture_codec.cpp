@@ -7,6 +7,7 @@
 #include "codecs/file_bytes.h"
 #include "codecs/fits_codec.h"
 #include "codecs/jpeg_decoder.h"
+#include "codecs/jpeg_part_decoder.h"
 #include "codecs/metafile/metafile_decoders.h"
 #include "codecs/raster/raster_decoders.h"
 #include "codecs/raw_codec.h"
@@ -79,6 +80,31 @@ QImage decode(PictureKind kind, const QByteArray& bytes) {
   throw PictureError("no picture kind");
 }
 
+// Pictures of 8-bit samples decoded out of a compressed file may let their samples go when the
+// set's pictures exceed their memory budget: they are decoded again from the file's bytes, which
+// the mapping keeps (in the file cache, not in the program's memory).  Each decoding hands the
+// pages it read back to the file cache, as the load does, so that a night of hundreds of frames
+// does not keep every file's pages mapped in the program once each was shown.
+void make_releasable(Picture& picture, PictureKind kind, const FileBytes& file) {
+  if (picture.data() || picture.original().isEmpty()) return;
+  const QByteArray bytes = picture.original();
+  const auto read = [file](auto&& decode) {
+    QImage decoded = decode();
+    file.release_pages();
+    return decoded;
+  };
+  if (kind == PictureKind::jpeg) {
+    picture.make_releasable(
+        [bytes, read](int reduction) { return read([&] { return decode_jpeg(bytes, reduction); }); },
+        [bytes, read](const QRect& part) { return read([&] { return decode_jpeg_part(bytes, part); }); });
+  } else if (kind == PictureKind::png || kind == PictureKind::tiff) {
+    const char* format = kind == PictureKind::png ? "png" : "tiff";
+    picture.make_releasable([bytes, read, format](int) {
+      return read([&] { return to_stored_format(decode_as_stored(bytes, format)); });
+    });
+  }
+}
+
 }  // namespace
 
 Picture load_picture(const QString& path) {
@@ -94,6 +120,7 @@ Picture load_picture(const QString& path) {
   } catch (const PictureError& e) {
     throw PictureError(QString("%1 is not a valid picture: %2").arg(path, e.what()).toStdString());
   }
+  make_releasable(picture, kind, file);
   // Data decoded into memory of its own (a tile-compressed FITS image) counts against the budget
   // of decoded pictures for as long as the picture holds it.
   std::shared_ptr<const void> reservation;

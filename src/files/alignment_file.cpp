@@ -158,6 +158,7 @@ std::string unsavable_name_message(const QString& name) {
 }  // namespace
 
 void Ttovra_form::read_buttonClick() {
+  if (refuse_while_loading()) return;
   default_x = 320;
   default_y = 240;
   if (playback.slide_show) return;
@@ -178,7 +179,8 @@ void Ttovra_form::read_file(const QString& file_name) {
     tovra::error("Cant open : " + file_name);
     return;
   }
-  const tovra::IniFile ini(file_name);
+  const auto file_ini = std::make_shared<const tovra::IniFile>(file_name);
+  const tovra::IniFile& ini = *file_ini;
   const int count = ini.read_integer("main", "count", 0);
   // The extents take the file's values at once, before the directory is known.
   crop.crop_left = ini.read_integer("main", "left", default_x);
@@ -198,19 +200,27 @@ void Ttovra_form::read_file(const QString& file_name) {
       return;
     }
   }
-  // A cancelled reading keeps the images read so far, as a failure does, but tells nothing.
-  if (count > 0 && !read_pictures(ini, dir, count)) return;
-  set.current_index = set.image_count - 1;
-  show_image();
   // Remembered as a full path, so that it still holds when the current directory changes.
-  places.load_path = extract_dir(file.absoluteFilePath());
+  const QString folder = extract_dir(file.absoluteFilePath());
+  if (count <= 0) {
+    set.current_index = set.image_count - 1;
+    show_image();
+    places.load_path = folder;
+    return;
+  }
+  // The images load while the window goes on; a cancelled reading keeps the images read so far,
+  // as a failure does, but tells nothing, and the folder is remembered only once all are in.
+  read_pictures(file_ini, dir, count, [this, folder] { places.load_path = folder; });
 }
 
 // Replaces the set by the images of sections pic_1 to pic_<last>, cutting each marked one at
-// once.  The images are decoded in parallel and added in the file's order.  A failure to load an
-// image, or extents too large for the marked images, end the reading there, keeping the images
-// read before; so does a cancel, which returns false.
-bool Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, int last) {
+// once.  The images are decoded in parallel and join the set in the file's order while the window
+// goes on.  A failure to load an image, or extents too large for the marked images, end the
+// reading there, keeping the images read before; so does a cancel.  `completed` runs once every
+// image is in.
+void Ttovra_form::read_pictures(std::shared_ptr<const tovra::IniFile> file_ini, const QString& dir, int last,
+                                std::function<void()> completed) {
+  const tovra::IniFile& ini = *file_ini;
   delete_images(true);
   set.clear_aligned();
   capture.target_picture = nullptr;
@@ -225,13 +235,14 @@ bool Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
     sections << picture_section(n);
     paths << image_path_for_name(dir, name);
   }
-  QSize largest;  // of the marked pictures read so far, as loaded
-  return load_in_order(this, Image_canvas, paths, [&](int i, std::unique_ptr<tovra::Picture> picture) {
+  auto largest = std::make_shared<QSize>();  // of the marked pictures read so far, as loaded
+  auto use = [this, file_ini, sections, paths, largest](int i, std::unique_ptr<tovra::Picture> picture) {
+    const tovra::IniFile& ini = *file_ini;
     const QString& section = sections[i];
     const bool aligned = ini.read_bool(section, "aligned", false);
     if (aligned) {
-      largest = largest.expandedTo(picture->size());
-      check_cut_size(ini.path(), crop.target_rect, largest,
+      *largest = largest->expandedTo(picture->size());
+      check_cut_size(ini.path(), crop.target_rect, *largest,
                      QSize(default_x + default_y, default_x + default_y));
     }
     append_image(paths[i], std::move(picture));
@@ -252,10 +263,12 @@ bool Ttovra_form::read_pictures(const tovra::IniFile& ini, const QString& dir, i
       record->y = 0;
       read_object_mark(ini, section, *record);
     }
-  });
+  };
+  load_in_order(paths, std::move(use), std::move(completed));
 }
 
 void Ttovra_form::write_buttonClick() {
+  if (refuse_while_loading()) return;
   int count = 0;
   for (const t_picture* record = set.first_picture; record; record = record->next) ++count;
   if (count == 0 || playback.slide_show) return;

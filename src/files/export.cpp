@@ -22,6 +22,7 @@ constexpr const char* export_filter =
 }  // namespace
 
 void Ttovra_form::export_buttonClick() {
+  if (refuse_while_loading()) return;
   if (set.image_count == 0) return;
   tovra::FileRequest request;
   request.title = "Export images";

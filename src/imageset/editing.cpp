@@ -26,6 +26,7 @@ t_picture* last_loaded(t_picture* first) {
 }  // namespace
 
 void Ttovra_form::delete_images(bool all) {
+  if (refuse_while_loading()) return;
   if (playback.slide_show) return;
   if (!all && image_list_box->sel_count() == 0) return;
 
@@ -80,6 +81,7 @@ void Ttovra_form::down_buttonClick() {
 // follows the current entry only when that entry is itself moved; an entry pushed aside leaves
 // the current index naming whatever took its place.  The chains keep their order.
 void Ttovra_form::move_selected(int step) {
+  if (refuse_while_loading()) return;
   if (playback.slide_show || image_list_box->sel_count() == 0) return;
   const std::vector<bool> flags = selected_flags(*image_list_box);
   for (const int k : step < 0 ? tovra::moves_up(flags) : tovra::moves_down(flags)) {

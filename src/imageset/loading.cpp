@@ -1,14 +1,18 @@
 // Opening image files and appending them to the set.
 
+#include <QFileInfo>
+
 #include "codecs/picture_codec.h"
 #include "imageset/batch_loading.h"
 #include "imageset/paths.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
+#include "widgets/application.h"
 #include "widgets/dialogs.h"
 #include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
+#include "widgets/load_progress.h"
 
 namespace {
 
@@ -33,7 +37,7 @@ constexpr const char* picture_filter =
 }  // namespace
 
 void Ttovra_form::add_buttonClick() {
-  if (playback.slide_show) return;
+  if (playback.slide_show || refuse_while_loading()) return;
   tovra::FileRequest request;
   request.default_suffix = "bmp";
   request.initial_dir = places.load_path;
@@ -43,18 +47,89 @@ void Ttovra_form::add_buttonClick() {
   open_image_files(tovra::dialogs().open_files(this, request));
 }
 
-// Loads `files` in their order, shows the last and remembers the folder of the first, as a choice
-// in the open dialog does (and a drop on the window).  Nothing happens while playback runs.  A
-// cancelled load keeps what it loaded, as a failure does, but tells nothing.
+// Loads `files` in their order while the window goes on, shows the first as soon as it is in,
+// and once all are in shows the last (unless the user went to another image meanwhile) and
+// remembers the folder of the first, as a choice in the open dialog does (and a drop on the
+// window).  Nothing happens while playback runs.  A failure or a cancel keeps what was loaded;
+// a cancel tells nothing.
 void Ttovra_form::open_image_files(const QStringList& files) {
-  if (playback.slide_show || files.isEmpty()) return;
-  if (!load_in_order(this, Image_canvas, files, [&](int i, std::unique_ptr<tovra::Picture> picture) {
+  if (playback.slide_show || files.isEmpty() || refuse_while_loading()) return;
+  const QString folder = extract_dir(files.first());
+  load_in_order(
+      files,
+      [this, files](int i, std::unique_ptr<tovra::Picture> picture) {
         append_image(files[i], std::move(picture));
-      }))
-    return;
-  set.current_index = set.image_count - 1;
-  show_image();
-  places.load_path = extract_dir(files.first());
+      },
+      [this, folder] { places.load_path = folder; });
+}
+
+void Ttovra_form::load_in_order(const QStringList& paths,
+                                std::function<void(int, std::unique_ptr<tovra::Picture>)> use,
+                                std::function<void()> completed) {
+  shown_by_load = nullptr;
+  auto joined = [this, use = std::move(use)](int i, std::unique_ptr<tovra::Picture> picture) {
+    use(i, std::move(picture));
+    join_loaded_image();
+  };
+  auto finished = [this, completed = std::move(completed)](ProgressiveLoad::End how,
+                                                           std::exception_ptr failure) {
+    load_progress->hide();
+    const bool still_on_shown =
+        set.current_index >= 0 && shown_by_load && record_at(set.current_index) == shown_by_load;
+    shown_by_load = nullptr;
+    if (how == ProgressiveLoad::End::completed) {
+      // The last image becomes current as after any open, unless the user went elsewhere meanwhile.
+      if (set.image_count > 0 && !playback.slide_show && (still_on_shown || set.current_index == -1)) {
+        set.current_index = set.image_count - 1;
+        show_image();
+      }
+      if (set.current_index >= 0) set.current_picture = record_at(set.current_index);
+      tovra::guarded([&] { completed(); });
+    } else if (set.current_index >= 0) {
+      set.current_picture = record_at(set.current_index);
+    }
+    if (failure) tovra::guarded([&] { std::rethrow_exception(failure); });
+  };
+  loader->start(paths, std::move(joined), std::move(finished));
+  if (!loader->active()) return;
+  load_progress->place_in(Image_canvas->geometry());
+  load_progress->report(0, paths.size(), QFileInfo(paths.first()).fileName());
+  load_progress->show();
+}
+
+// The first image of a load is shown as soon as it is in; later ones join the list while the
+// user looks at whatever image is current.
+void Ttovra_form::join_loaded_image() {
+  if (!shown_by_load) {
+    set.current_index = set.image_count - 1;
+    show_image();
+    // Painted now, before the other files' decoding takes the cores.
+    if (Image_canvas->isVisible()) Image_canvas->repaint();
+    shown_by_load = record_at(set.current_index);
+  } else if (set.current_index >= 0) {
+    set.current_picture = record_at(set.current_index);
+  }
+}
+
+bool Ttovra_form::loading() const {
+  return loader && loader->active();
+}
+
+void Ttovra_form::cancel_load() {
+  if (loader) loader->cancel();
+}
+
+void Ttovra_form::finish_loading() {
+  if (loader) loader->wait_for_end();
+}
+
+bool Ttovra_form::refuse_while_loading() {
+  if (!loading()) return false;
+  tovra::dialogs().message(this,
+                           "Images are still being loaded. Wait until the load has ended, or cancel "
+                           "it, and try again.",
+                           tovra::application_title, tovra::MessageIcon::information);
+  return true;
 }
 
 void Ttovra_form::load_image(const QString& path) {

@@ -96,7 +96,7 @@ void add_row(const float* row, int width, int bin, std::vector<float>& sum, std:
 }  // namespace
 
 BinnedReader::BinnedReader(const Picture& picture, int bin)
-    : picture_(picture), bin_(std::clamp(bin, 1, 64)) {
+    : picture_(rows_at_hand(picture)), bin_(std::clamp(bin, 1, 64)) {
   const QSize size = brightness_size(picture);
   cells_ = QSize((size.width() + bin_ - 1) / bin_, (size.height() + bin_ - 1) / bin_);
   const PictureData* data = picture.data();

@@ -8,11 +8,10 @@
 #include <QSize>
 #include <vector>
 
+#include "imaging/picture.h"
 #include "imaging/sky_level.h"
 
 namespace tovra {
-
-class Picture;
 
 class BinnedReader {
  public:
@@ -27,7 +26,7 @@ class BinnedReader {
   float cell(int x, int y);
 
  private:
-  const Picture& picture_;
+  const Picture picture_;  // with its rows at hand
   int bin_;
   QSize cells_;
   bool plain_;  // grey integer data whose every sample holds a value

@@ -93,7 +93,13 @@ void read_brightness(const Picture& picture, int y, int x, int count, float* out
   read_raster_row(picture.raster(), y, x, count, out);
 }
 
-BrightnessWindow read_window(const Picture& picture, const QRect& area) {
+Picture rows_at_hand(const Picture& picture) {
+  if (picture.data() || picture.is_empty()) return picture;
+  return Picture(picture.kind(), picture.raster());
+}
+
+BrightnessWindow read_window(const Picture& whole, const QRect& area) {
+  const Picture picture = rows_at_hand(whole);
   BrightnessWindow window;
   window.area = area & QRect(QPoint(0, 0), brightness_size(picture));
   if (window.area.isEmpty()) return window;

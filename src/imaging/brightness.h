@@ -23,6 +23,9 @@ double brightness_step(const Picture& picture);
 // Writes the brightness of the `count` pixels of row `y` from column `x` to `out`.  The span must lie
 // within brightness_size.
 void read_brightness(const Picture& picture, int y, int x, int count, float* out);
+// `picture` to read many rows of: a picture whose samples may be let go holds them, decoded once,
+// for as long as the returned copy lives, so that no row waits for a decode.
+Picture rows_at_hand(const Picture& picture);
 
 // The brightness of a rectangle of pixels, row by row.
 struct BrightnessWindow {

@@ -99,6 +99,21 @@ std::shared_ptr<const PictureData> raster_as_data(const QImage& samples) {
   return std::shared_ptr<const PictureData>(held, &held->data);
 }
 
+// What samples let go of look like as data, without the samples: their type, size and channels.
+std::shared_ptr<const PictureData> data_header(const ReleasableSamples& samples) {
+  auto data = std::make_shared<PictureData>();
+  const QImage::Format format = samples.format();
+  data->type = SampleType::u8;
+  data->width = samples.size().width();
+  data->height = samples.size().height();
+  data->channels = format == QImage::Format_Grayscale8      ? 1
+                   : format == QImage::Format_RGB888        ? 3
+                   : QImage(1, 1, format).hasAlphaChannel() ? 4
+                                                            : 3;
+  data->stride = data->width * data->channels;
+  return data;
+}
+
 // What a stretch shows an 8-bit picture's samples through when none is chosen: as they are.
 const Stretch& as_stored() {
   static const Stretch stretch = Stretch::from_points(0, 127.5, 255);
@@ -150,15 +165,27 @@ Picture::Picture(PictureKind kind, std::shared_ptr<const PictureData> data, cons
 
 const PictureData* Picture::stretch_data() const {
   if (data_) return data_.get();
-  if (!photograph(kind_) || samples_.isNull() || !measured_) return nullptr;
+  if (!photograph(kind_) || !measured_) return nullptr;
+  if (releasable_) {
+    // Only what the samples are, never the samples themselves, which may be let go at any time.
+    std::call_once(measured_->viewed, [&] { measured_->view = data_header(*releasable_); });
+    return measured_->view.get();
+  }
+  if (samples_.isNull()) return nullptr;
   std::call_once(measured_->viewed, [&] { measured_->view = raster_as_data(samples_); });
   return measured_->view.get();
 }
 
+std::shared_ptr<const PictureData> Picture::stretch_samples() const {
+  if (data_) return data_;
+  if (!stretch_data()) return nullptr;
+  if (releasable_) return raster_as_data(releasable_->full());
+  return measured_->view;
+}
+
 const StretchMeasures& Picture::stretch_measures() const {
-  const PictureData* data = stretch_data();
-  if (!data) throw PictureError("the picture holds no samples to stretch");
-  std::call_once(measured_->measured, [&] { measured_->measures = measure_stretch(*data); });
+  if (!stretch_data()) throw PictureError("the picture holds no samples to stretch");
+  std::call_once(measured_->measured, [&] { measured_->measures = measure_stretch(*stretch_samples()); });
   return measured_->measures;
 }
 
@@ -166,7 +193,8 @@ Picture Picture::shown_through(const Stretch& stretch, qint64 stretch_key) const
   if (!stretch_data()) return *this;
   Picture copy = *this;
   copy.given_ = stretch;
-  copy.data_key_ = derived_key(data_ ? 0 : 1, data_ ? data_key_ : samples_.cacheKey(), stretch_key);
+  const qint64 samples_key = releasable_ ? releasable_->key() : samples_.cacheKey();
+  copy.data_key_ = derived_key(data_ ? 0 : 1, data_ ? data_key_ : samples_key, stretch_key);
   return copy;
 }
 
@@ -179,8 +207,8 @@ const Stretch& Picture::stretch() const {
 QImage Picture::raster() const {
   if (data_ && data_->mosaic) return debayered_raster();
   if (data_) return render_stretched(*data_, stretch());
-  if (given_ && stretch_data()) return render_stretched(*stretch_data(), *given_);
-  return samples_;
+  if (given_ && stretch_data()) return render_stretched(*stretch_samples(), *given_);
+  return releasable_ ? releasable_->full() : samples_;
 }
 
 QImage Picture::debayered_raster() const {
@@ -200,9 +228,18 @@ QImage Picture::debayered_raster() const {
 
 QImage Picture::scaled(QSize size) const {
   const bool stretched_raster = !data_ && given_ && stretch_data();
-  if (!data_ && !stretched_raster) return smooth_scaled(samples_, size);
-  const PictureData& data = *stretch_data();
-  if (size.width() <= width() && size.height() <= height()) {
+  if (!data_ && !stretched_raster)
+    return smooth_scaled(releasable_ ? releasable_->at_least(size) : samples_, size);
+  const bool reduces = size.width() <= width() && size.height() <= height();
+  if (reduces && releasable_) {
+    // Reduced from the copy decoded for this size, the same pixels whether or not the full
+    // samples are decoded now.
+    const std::shared_ptr<const PictureData> small = raster_as_data(releasable_->at_least(size));
+    const DisplayData reduced = display_data(*small, QRectF(0, 0, small->width, small->height), size);
+    return render_stretched(reduced, physical_stretch(*small, stretch()));
+  }
+  if (reduces) {
+    const PictureData& data = *stretch_data();
     const qint64 source = data_ ? source_key_ : derived_key(2, samples_.cacheKey(), 0);
     return render_stretched(*reduced_copy(source, data, size), physical_stretch(data, stretch()));
   }
@@ -210,11 +247,13 @@ QImage Picture::scaled(QSize size) const {
 }
 
 qint64 Picture::key() const {
-  return data_ || given_ ? data_key_ : samples_.cacheKey();
+  if (data_ || given_) return data_key_;
+  return releasable_ ? releasable_->key() : samples_.cacheKey();
 }
 
 qint64 Picture::held_bytes() const {
   qint64 bytes = samples_.sizeInBytes();
+  if (releasable_ && releasable_->decoded()) bytes += releasable_->bytes();
   if (data_) bytes += data_->storage.size();
   const bool same_as_data = data_ && original_.constData() == data_->storage.constData();
   if (!owner_ && !same_as_data) bytes += original_.size();
@@ -223,6 +262,7 @@ qint64 Picture::held_bytes() const {
 
 void Picture::assign_raster(QImage raster) {
   samples_ = std::move(raster);
+  releasable_.reset();
   kind_ = PictureKind::bitmap;
   original_.clear();
   data_.reset();
@@ -230,6 +270,51 @@ void Picture::assign_raster(QImage raster) {
   given_.reset();
   owner_.reset();
   release_pages_ = nullptr;
+}
+
+bool Picture::derive_raster(const std::function<QImage(const QImage&)>& make) {
+  QImage made = make(raster());
+  if (made.isNull()) return false;
+  if (!releasable_ || data_) {
+    assign_raster(std::move(made));
+    return true;
+  }
+  SampleMaker again = [source = releasable_->maker(), make](int) { return make(source(1)); };
+  assign_raster(QImage());
+  releasable_ = std::make_shared<ReleasableSamples>(std::move(made), std::move(again));
+  return true;
+}
+
+void Picture::make_releasable(SampleMaker make, PartMaker make_part) {
+  make_releasable(std::move(make));
+  if (!releasable_) return;
+  releasable_->set_part_maker(std::move(make_part));
+  releasable_->set_reduces(true);
+}
+
+qint64 Picture::samples_key() const {
+  if (data_) return 0;
+  return releasable_ ? releasable_->key() : samples_.cacheKey();
+}
+
+bool Picture::grey_samples() const {
+  if (data_) return data_->channels == 1;
+  const QImage::Format format = releasable_ ? releasable_->format() : samples_.format();
+  return format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16 ||
+         (format == QImage::Format_Indexed8 && samples_.isGrayscale());
+}
+
+QImage Picture::raster_part(const QRect& part) const {
+  if (releasable_ && !data_ && given_)
+    return render_stretched(*raster_as_data(releasable_->part(part)), *given_);
+  if (releasable_ && !data_) return releasable_->part(part);
+  return raster().copy(part);
+}
+
+void Picture::make_releasable(SampleMaker make) {
+  if (data_ || samples_.isNull()) return;
+  releasable_ = std::make_shared<ReleasableSamples>(std::move(samples_), std::move(make));
+  samples_ = QImage();
 }
 
 void Picture::cut_data(const CutArea& area) {

@@ -21,6 +21,7 @@
 
 #include "imaging/picture_data.h"
 #include "imaging/picture_limits.h"
+#include "imaging/sample_budget.h"
 #include "imaging/stretch.h"
 
 namespace tovra {
@@ -44,10 +45,16 @@ class Picture {
   // The file's bytes; while they are a view of a mapped file they are valid as long as the
   // picture (or a copy of it) lives.
   const QByteArray& original() const { return original_; }
-  int width() const { return data_ ? data_->width : samples_.width(); }
-  int height() const { return data_ ? data_->height : samples_.height(); }
-  QSize size() const { return {width(), height()}; }
-  bool is_empty() const { return data_ ? data_->sample_count() == 0 : samples_.isNull(); }
+  int width() const { return size().width(); }
+  int height() const { return size().height(); }
+  QSize size() const {
+    if (data_) return {data_->width, data_->height};
+    return releasable_ ? releasable_->size() : samples_.size();
+  }
+  bool is_empty() const {
+    if (data_) return data_->sample_count() == 0;
+    return releasable_ ? releasable_->size().isEmpty() : samples_.isNull();
+  }
   // The linear data behind the picture, or null for an 8-bit picture.
   const PictureData* data() const { return data_.get(); }
 
@@ -71,6 +78,27 @@ class Picture {
   // Replaces the pixels by `raster`; the picture becomes a bitmap and forgets its original bytes,
   // since they no longer describe it.
   void assign_raster(QImage raster);
+  // Replaces the pixels by `make(raster())` as assign_raster does, unless that is null (then
+  // returns false and nothing changes).  A picture whose samples may be let go keeps that: its
+  // new samples are made again the same way from the samples decoded again.
+  bool derive_raster(const std::function<QImage(const QImage&)>& make);
+
+  // Lets the 8-bit samples be let go when the pictures' memory exceeds its budget, and made
+  // again by `make` when they are needed (see sample_budget.h).  For a picture decoded out of a
+  // compressed file; `make` keeps what it decodes from alive.
+  void make_releasable(SampleMaker make);
+  // The same for a maker that also decodes reduced copies (for showing the picture smaller) and
+  // parts alone (for a zoomed view).
+  void make_releasable(SampleMaker make, PartMaker make_part);
+  // Names an 8-bit picture's samples whatever stretch they are shown through, without decoding
+  // them again (0 for linear data); and whether they are grey.
+  qint64 samples_key() const;
+  bool grey_samples() const;
+  // Whether the full samples are in memory now (always, unless they may be let go).
+  bool samples_decoded() const { return !releasable_ || releasable_->decoded(); }
+  // The raster's pixels of `part`; a picture whose samples were let go decodes that part alone
+  // where its file allows (JPEG), so that a zoomed view needs no whole frame.
+  QImage raster_part(const QRect& part) const;
 
   // Cuts a picture that holds linear data: its data becomes the `area` of the former data
   // (pixels outside it hold no data and show black), and the stretch is computed anew from the
@@ -87,7 +115,12 @@ class Picture {
   // The samples a stretch works on: the linear data, or for an 8-bit picture of a photograph
   // (bitmap, JPEG, PNG, TIFF) its raster's samples seen as data of one byte a channel (values 0
   // to 255); null for icons and metafiles.
+  // For a picture whose samples may be let go, it only describes them (type, size, channels) and
+  // holds no samples: read them through stretch_samples.
   const PictureData* stretch_data() const;
+  // The stretch data with its samples, held as long as the pointer lives; for a picture whose
+  // samples were let go, decoded again.  Null where stretch_data is.
+  std::shared_ptr<const PictureData> stretch_samples() const;
   // The automatic stretch and the sky of the stretch data (stored values), measured once.
   const StretchMeasures& stretch_measures() const;
   // The stretch the picture is shown through (stored values): for linear data the automatic one
@@ -119,6 +152,8 @@ class Picture {
  private:
   PictureKind kind_ = PictureKind::none;
   QImage samples_;
+  // In place of samples_ for a picture whose samples may be let go; shared by its copies.
+  std::shared_ptr<ReleasableSamples> releasable_;
   QByteArray original_;
   std::shared_ptr<const PictureData> data_;
   std::function<void()> release_pages_;

@@ -67,6 +67,7 @@ void Ttovra_form::open_command_line(const QStringList& arguments) {
 // dropped with it were not opened (a set replaces the images, so pictures cannot join it); any
 // other drop is a choice of pictures, loaded in the drop's order, its folders left out.
 void Ttovra_form::open_dropped_files(const QStringList& files) {
+  if (refuse_while_loading()) return;
   if (files.isEmpty() || playback.slide_show) return;
   const auto alignment_file = std::find_if(files.begin(), files.end(), is_alignment_file_name);
   if (alignment_file == files.end()) {
@@ -86,6 +87,7 @@ void Ttovra_form::open_dropped_files(const QStringList& files) {
 }
 
 void Ttovra_form::open_alignment_file(const QString& file_name) {
+  if (refuse_while_loading()) return;
   default_x = 320;
   default_y = 240;
   if (playback.slide_show) return;

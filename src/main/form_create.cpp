@@ -9,6 +9,7 @@
 
 #include "about/about_box.h"
 #include "codecs/picture_codec.h"
+#include "imageset/batch_loading.h"
 #include "imaging/picture.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
@@ -67,11 +68,16 @@ void Ttovra_form::centre_on_primary_screen() {
 }
 
 void Ttovra_form::FormClose() {
+  // A load under way ends with the window: what it loaded stays until the window goes.
+  cancel_load();
   if (playback.slide_show) stop_slide_show();
   save_settings();
 }
 
 void Ttovra_form::FormDestroy() {
+  // A load under way is given up first, so that nothing joins the set while it is released.
+  delete loader;
+  loader = nullptr;
   // The records are released with their pictures along the load-order chain.
   while (t_picture* record = set.first_picture) {
     set.first_picture = record->next;

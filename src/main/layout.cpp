@@ -11,6 +11,7 @@
 #include "main/tovra_form.h"
 #include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
+#include "widgets/load_progress.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void Ttovra_form::resize_form() {
   // The canvas fills its panel inside the panel's one-pixel bevel.
   Image_canvas->setGeometry(1, 1, std::max(0, image_panel->width() - 2),
                             std::max(0, image_panel->height() - 2));
+  load_progress->place_in(Image_canvas->geometry());
   resizing = false;
 }
 

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <utility>
 
+#include "imaging/sample_budget.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "main/window_placement.h"
@@ -128,6 +129,10 @@ void Ttovra_form::load_settings() {
   set_relative_to_sky(settings_file.read_bool("controls", "relative_to_sky", true));
   parse_interval();
   read_recent_files(settings_file);
+  // Megabytes of decoded pictures kept before their full samples are let go; 0 or none for a
+  // quarter of the machine's memory.
+  tovra::set_picture_memory_budget(
+      qint64(std::max(0, settings_file.read_integer("memory", "picture_budget_mb", 0))) << 20);
 
   QPoint position(left, top);
   if (places.monitor_index >= 0 && places.monitor_index < monitors.size())
@@ -157,6 +162,9 @@ void Ttovra_form::save_settings() {
   settings_file.write_bool("controls", "snap_to_star", capture.snap_to_star);
   settings_file.write_bool("controls", "subpixel_registration", capture.subpixel_registration);
   settings_file.write_bool("controls", "relative_to_sky", display.relative_to_sky);
+  // The budget of decoded pictures is written only where it was set: the default needs no key.
+  if (const qint64 budget = tovra::picture_memory_budget_setting(); budget > 0)
+    settings_file.write_integer("memory", "picture_budget_mb", int(budget >> 20));
   // Written afresh, so that files that left the list leave the file too.
   settings_file.erase_section("recent");
   int written = 0;

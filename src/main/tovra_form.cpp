@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "imageset/batch_loading.h"
 #include "main/globals.h"
 #include "platform/interval_timer.h"
 #include "platform/resources.h"
@@ -21,6 +22,7 @@
 #include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
 #include "widgets/key_preview.h"
+#include "widgets/load_progress.h"
 
 namespace {
 
@@ -88,6 +90,10 @@ void Ttovra_form::create_controls() {
   // Created from bottom to top of the stacking order: where two overlap, the later covers.
   image_panel = make_panel(client, QRect(0, 24, 529, 425));
   Image_canvas = new tovra::ImageCanvas(image_panel);
+  load_progress = new tovra::LoadProgress(image_panel);
+  loader = new ProgressiveLoad(this);
+  connect(loader, &ProgressiveLoad::progressed, load_progress, &tovra::LoadProgress::report);
+  connect(load_progress, &tovra::LoadProgress::cancel_clicked, this, [this] { cancel_load(); });
   Image_canvas->setGeometry(1, 1, 527, 423);
   connect(Image_canvas, &tovra::ImageCanvas::fitted_size_changed, this, [this] { keep_display_copies(); });
 

@@ -39,6 +39,7 @@ class QToolButton;
 class QAction;
 class TAboutBox;
 class t_picture;
+class ProgressiveLoad;
 
 namespace tovra {
 class HelpViewer;
@@ -48,6 +49,7 @@ class IniFile;
 class ImageListBox;
 class IntervalTimer;
 class KeyPreviewFilter;
+class LoadProgress;
 struct CanvasView;
 class StretchWindow;
 }  // namespace tovra
@@ -205,6 +207,22 @@ class Ttovra_form : public QMainWindow {
   void load_image(const QString& path);
   // The record part of load_image: `picture`, loaded from `path`, joins the set as its last image.
   void append_image(const QString& path, std::unique_ptr<tovra::Picture> picture);
+  // Loads `paths` while the window goes on (imageset/loading.cpp): `use` makes each picture join
+  // the set, in order; the first to join is shown at once, and the user may step and play through
+  // those in while the rest load.  Progress shows in a strip over the canvas, with Cancel.  A
+  // failure ends the load there and shows its error box; `completed` runs only when every file
+  // is in.
+  void load_in_order(const QStringList& paths, std::function<void(int, std::unique_ptr<tovra::Picture>)> use,
+                     std::function<void()> completed);
+  bool loading() const;
+  void cancel_load();
+  void finish_loading();  // runs the event loop until the load under way has ended
+  // While a load runs, tells the user that the command has to wait for it, and returns true.
+  bool refuse_while_loading();
+  void join_loaded_image();  // after each use: the first of the load is shown
+  ProgressiveLoad* loader = nullptr;
+  tovra::LoadProgress* load_progress = nullptr;
+  const t_picture* shown_by_load = nullptr;  // the image the load under way showed, if any
 
   // Editing the list (imageset/editing.cpp).
   void delete_images(bool all);
@@ -278,7 +296,8 @@ class Ttovra_form : public QMainWindow {
   // Throws, naming the file, when one of `targets` is a picture of the loaded set: the program
   // never writes over the pictures it shows.  `consequence` ends the message ("Nothing was exported.").
   void refuse_to_replace_pictures(const QStringList& targets, const QString& consequence) const;
-  bool read_pictures(const tovra::IniFile& ini, const QString& dir, int last);  // false when cancelled
+  void read_pictures(std::shared_ptr<const tovra::IniFile> ini, const QString& dir, int last,
+                     std::function<void()> completed);
 
   // Files handed over by the desktop: dropped, named on the command line, recent (main/).
   void open_command_line(const QStringList& arguments);

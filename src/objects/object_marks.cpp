@@ -47,6 +47,7 @@ void Ttovra_form::mark_object_itemClick() {
 
 void Ttovra_form::start_object_run() {
   if (set.image_count == 0 || playback.slide_show || capture.chain_state == 4 || !frame.frame_fixed) return;
+  if (refuse_while_loading()) return;
   for (t_picture* record = set.first_picture; record; record = record->next) {
     record->object_mark.reset();
     record->object_time = {};

@@ -45,6 +45,7 @@ int interval_ms(const QString& text, int scale) {
 }  // namespace
 
 void Ttovra_form::export_animation_itemClick() {
+  if (refuse_while_loading()) return;
   if (set.image_count <= 0) return;
   const t_picture* first = record_at(0);
   if (!first || !first->picture) return;
@@ -53,6 +54,7 @@ void Ttovra_form::export_animation_itemClick() {
 }
 
 void Ttovra_form::export_view_animation_itemClick() {
+  if (refuse_while_loading()) return;
   if (set.image_count <= 0 || !record_at(0) || !record_at(0)->picture) return;
   const QRect region = animation_view_region();
   if (region.isEmpty()) return;

@@ -116,6 +116,7 @@ bool Ttovra_form::report_details_itemClick() {
 }
 
 void Ttovra_form::report_itemClick() {
+  if (refuse_while_loading()) return;
   // Asked once, then kept: the first report asks who observed what from where.
   const tovra::IniFile settings(tovra::settings_files(places.exe_dir).read);
   if (!tovra::details_problem(read_report_details(settings)).isEmpty() && !report_details_itemClick()) return;

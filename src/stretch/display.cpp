@@ -181,7 +181,9 @@ void Ttovra_form::update_stretch_window() {
     return;
   }
   const Picture& own = *record->picture;
-  const tovra::PictureData& data = *own.stretch_data();
+  // The histogram and the presets read the samples: a picture let go of is decoded for them.
+  const std::shared_ptr<const tovra::PictureData> samples = own.stretch_samples();
+  const tovra::PictureData& data = *samples;
   const tovra::StretchMeasures& measures = own.stretch_measures();
   // Auto gives the set the reference image's automatic stretch (relative to the reference's sky,
   // shown on this image's sky, while the set's stretch is relative), and a single picture its own.

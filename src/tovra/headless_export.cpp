@@ -31,6 +31,7 @@ int export_alignment_file(const QString& export_name, const QString& alignment_f
   try {
     Ttovra_form form;  // never shown: only its reading, cutting and export are used
     form.read_file(alignment_file);
+    form.finish_loading();
     if (messages.shown) return 1;
     if (form.set.image_count == 0) {
       std::fprintf(stderr, "%s names no images to export.\n", qPrintable(alignment_file));
@@ -49,6 +50,7 @@ int report_alignment_file(const QString& report_name, const QString& alignment_f
   try {
     Ttovra_form form;  // never shown: only its reading and its report are used
     form.read_file(alignment_file);
+    form.finish_loading();
     if (messages.shown) return 1;
     form.write_report(report_name);
     std::printf("%s\n", qPrintable(report_name));

@@ -13,12 +13,6 @@ namespace tovra {
 
 namespace {
 
-// Pictures whose every pixel is a grey: their copies keep one byte a pixel.
-bool grey_samples(const QImage& samples) {
-  return samples.format() == QImage::Format_Grayscale8 || samples.format() == QImage::Format_Grayscale16 ||
-         (samples.format() == QImage::Format_Indexed8 && samples.isGrayscale());
-}
-
 // The grey of each pixel of an RGB32 copy whose pixels are all grey.
 QImage one_byte_grey(const QImage& copy) {
   QImage grey(copy.size(), QImage::Format_Grayscale8);
@@ -36,7 +30,7 @@ QImage one_byte_grey(const QImage& copy) {
 // for it.
 qint64 source_identity(const Picture& picture) {
   const PictureData* data = picture.data();
-  if (!data) return picture.raster().cacheKey();
+  if (!data) return picture.samples_key();
   quint64 h = 1469598103934665603ull;
   const auto mix = [&h](quint64 v) { h = (h ^ v) * 1099511628211ull; };
   mix(quintptr(data));
@@ -85,7 +79,7 @@ QImage fitted_copy(const Picture& picture, QSize size) {
   if (picture.data() && reduces(picture, size))
     return FittedCopies::reduce(picture, size)->render(physical_stretch(*picture.data(), picture.stretch()));
   const QImage copy = picture.scaled(size);
-  return !picture.data() && grey_samples(picture.raster()) ? one_byte_grey(copy) : copy;
+  return !picture.data() && picture.grey_samples() ? one_byte_grey(copy) : copy;
 }
 
 FittedCopies::FittedCopies(QObject* parent) : QObject(parent) {

@@ -107,6 +107,8 @@ void ImageCanvas::show_picture(const Picture& picture, std::optional<QPointF> an
   shown_ = picture;  // shared: showing a picture copies no pixels
   slot_ = slot;
   raster_ = QImage();
+  part_ = QImage();
+  part_rect_ = QRect();
   frames_.clear();
   composed_ = QImage();
   composed_ok_ = true;
@@ -125,13 +127,23 @@ const QImage& ImageCanvas::raster() const {
 // The pixels `pixels` (within the picture) as an 8-bit raster of their own.  Linear data with no
 // rendering made yet renders that part alone, through the same stretch, so that a set of camera
 // frames looked at closely renders a canvas of pixels a step, not a whole frame.
-QImage ImageCanvas::raster_of(const QRect& pixels) const {
+QImage ImageCanvas::raster_of(QRect pixels) const {
   if (raster_.isNull() && shown_.data() && !pixels.isEmpty()) {
     const std::unique_ptr<PictureData> part =
         cut_data(*shown_.data(), CutArea{pixels.x(), pixels.y(), pixels.width(), pixels.height()});
     return render_stretched(*part, shown_.stretch());
   }
-  const QImage& whole = raster();
+  // A picture whose samples were let go decodes the part in view alone, with a margin around it
+  // so that a short pan decodes nothing.
+  const bool by_part = raster_.isNull() && !shown_.data() && !shown_.samples_decoded() && !pixels.isEmpty();
+  if (by_part && (part_.isNull() || !part_rect_.contains(pixels))) {
+    constexpr int pan_margin = 256;
+    part_rect_ = pixels.adjusted(-pan_margin, -pan_margin, pan_margin, pan_margin) &
+                 QRect(QPoint(0, 0), shown_.size());
+    part_ = shown_.raster_part(part_rect_);
+  }
+  const QImage& whole = by_part ? part_ : raster();
+  if (by_part) pixels.translate(-part_rect_.topLeft());
   if (pixels == whole.rect()) return whole;
   const bool whole_bytes = whole.depth() % 8 == 0 && whole.colorCount() == 0;
   if (!whole_bytes) return whole.copy(pixels);

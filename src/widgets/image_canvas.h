@@ -126,9 +126,11 @@ class ImageCanvas : public QWidget {
   QRect panner_place() const;  // where the overview's picture stands, in canvas coordinates
   void pan_to_overview(QPointF at);
   const QImage& raster() const;
-  QImage raster_of(const QRect& pixels) const;
+  QImage raster_of(QRect pixels) const;
 
   Picture shown_;                    // the picture as given, never drawn on
+  mutable QImage part_;              // the part of a picture let go decoded for the view, or null
+  mutable QRect part_rect_;          // where part_ lies in the picture
   mutable QImage raster_;            // its pixels at their own size; null until needed
   std::vector<QRect> frames_;        // the focus rectangles drawn, in picture pixels
   mutable QImage composed_;          // raster_ with the frames inverted, made by picture()

@@ -133,6 +133,7 @@ void FindPointsTest::finds_the_star_in_every_waiting_image() {
                          drifts[i], 7, 20 + i);
   dialogs.open_answers << files;
   form.add_buttonClick();
+  form.finish_loading();
   if (form.frame.cursor_mode != cursor_mode) form.cursor_buttonClick();
   if (beside != QPoint()) form.snap_to_star_item->trigger();
   form.chain_buttonClick();
@@ -183,6 +184,7 @@ void FindPointsTest::another_field_stays_in_the_run() {
                                       write_frame(dir.filePath("c.png"), size, {-30, 20}, 7, 3),
                                       write_frame(dir.filePath("d.png"), size, {60, -40}, 7, 4)};
   form.add_buttonClick();
+  form.finish_loading();
   if (form.frame.cursor_mode != 1) form.cursor_buttonClick();
   form.chain_buttonClick();
   click_pixel(form, reference_star(size).toPoint());

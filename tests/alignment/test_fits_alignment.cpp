@@ -40,6 +40,7 @@ void FitsAlignmentTest::aligned_fits_keep_their_values() {
   ScriptedDialogs dialogs;
   Ttovra_form form;
   form.read_file(set.fileName());
+  form.finish_loading();
   QVERIFY(dialogs.messages.isEmpty());
 
   for (t_picture* record = form.set.first_picture; record; record = record->next) {

@@ -102,6 +102,7 @@ QString write_frame(const QTemporaryDir& dir, const Truth& truth, unsigned seed)
 void register_set(Ttovra_form& form, ScriptedDialogs& dialogs, const QStringList& files) {
   dialogs.open_answers << files;
   form.add_buttonClick();
+  form.finish_loading();
   if (form.frame.cursor_mode != 1) form.cursor_buttonClick();
   form.set_snap_to_star(true);
   form.chain_buttonClick();
@@ -296,6 +297,7 @@ void RegistrationTest::alignment_file_keeps_the_registration() {
   // Read again, the set is cut to the same pixels, up to rounding.
   Ttovra_form again;
   again.read_file(tvr);
+  again.finish_loading();
   QCOMPARE(again.set.image_count, 4);
   for (int i = 0; i < 4; ++i) {
     const tovra::PictureData* a = form.record_at(i)->picture->data();
@@ -320,6 +322,7 @@ void RegistrationTest::alignment_file_keeps_the_registration() {
   file.close();
   Ttovra_form old;
   old.read_file(tvr);
+  old.finish_loading();
   QVERIFY(!old.record_at(2)->registration);
   QCOMPARE(old.record_at(2)->picture->width(), form.crop.target_rect.right);
 }
@@ -339,6 +342,7 @@ void RegistrationTest::whole_pixel_cuts_when_sub_pixel_is_off() {
     Ttovra_form plain;
     quiet.open_answers << QStringList{dir.filePath(truths[i == 1 ? 1 : 3].name)};
     plain.add_buttonClick();
+    plain.finish_loading();
     const tovra::PictureData* source = plain.record_at(0)->picture->data();
     const tovra::PictureData* cut = r->picture->data();
     // Find the source pixel of the cut's first pixel, then compare a grid of pixels.

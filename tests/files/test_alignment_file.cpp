@@ -8,7 +8,10 @@
 #include <QtTest>
 #include <csignal>
 
+#include "codecs/load_stop.h"
+#include "codecs/picture_codec.h"
 #include "files/file_names.h"
+#include "imageset/batch_loading.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
 #include "pictures/pictures.h"
@@ -154,6 +157,7 @@ void AlignmentFileTest::reopening_restores_the_set_in_load_order() {
   form.places.load_path = "/before";
 
   form.open_tva_button->click();
+  form.finish_loading();
 
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(dialogs.requests.at(0).initial_dir, QString("/before"));
@@ -184,6 +188,7 @@ void AlignmentFileTest::reopened_marked_images_are_cut_at_once() {
   write_text(file("cut.tvr"), example_text(folder));
   Ttovra_form form;
   form.read_file(file("cut.tvr"));
+  form.finish_loading();
   QCOMPARE(dialogs.messages.size(), 0);
   // Each cut is 396 x 297 with its point at (186, 135); the gradient names the source pixel.
   const t_picture* a = form.set.first_picture;
@@ -207,6 +212,7 @@ void AlignmentFileTest::windows_file_with_crlf_finds_images_beside_it() {
                  "[PIC_2]\r\nname=m31_c.bmp\r\naligned=0\r\n");
   Ttovra_form form;
   form.read_file(tvr);
+  form.finish_loading();
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(list_names(form), (QStringList{"M31_A.BMP", "m31_c.bmp"}));
   QCOMPARE(form.set.image_dir, sky.path() + "/");
@@ -233,6 +239,7 @@ void AlignmentFileTest::moved_set_named_relatively_on_the_command_line() {
   QVERIFY(QDir::setCurrent(home.path()));
   ScriptedDialogs dialogs;
   Ttovra_form form(QStringList{"moved/set/m31.tvr", "ignored.tvr"});
+  form.finish_loading();
   QDir::setCurrent(previous);
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(list_names(form), (QStringList{"m31_a.bmp", "m31_b.bmp", "m31_c.bmp"}));
@@ -269,6 +276,7 @@ void AlignmentFileTest::set_from_two_folders_moved_with_them_reopens() {
   Ttovra_form form;
   dialogs.open_answers << QStringList{home.path() + "/moved/night2/set.tvr"};
   form.open_tva_file_item->trigger();
+  form.finish_loading();
 
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(list_names(form), (QStringList{"a.bmp", "b.bmp", "far.bmp"}));
@@ -311,20 +319,26 @@ void AlignmentFileTest::image_names_relative_to_path() {
 }
 
 void AlignmentFileTest::cancelled_reading_keeps_what_was_read() {
-  // Cancelled at the second of three images: the first stays, cut, and nothing is shown or
-  // remembered, as after a failure, but no box tells of it.
+  // Cancelled while the second of three images is awaited: the first stays, cut and shown, and
+  // the folder is not remembered, as after a failure, but no box tells of it.
   ScriptedDialogs dialogs;
   const QString folder = dir.path() + "/";
   for (const char* name : {"m31_a.bmp", "m31_b.bmp", "m31_c.bmp"}) write_gradient(folder + name, 400, 300);
   const QString tvr = write_text(file("cancel.tvr"), example_text(folder));
-  dialogs.cancel_at = 1;
   Ttovra_form form;
+  form.loader->set_reader([](const QString& path) {
+    while (path.endsWith("m31_b.bmp") && !tovra::load_stopped()) QThread::msleep(2);
+    return tovra::load_picture(path);
+  });
   form.places.load_path = "/before";
   form.read_file(tvr);
+  QTRY_COMPARE(list_names(form), QStringList{"m31_a.bmp"});
+  form.cancel_load();
+  QVERIFY(!form.loading());
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(list_names(form), QStringList{"m31_a.bmp"});
   QCOMPARE(form.set.first_picture->picture->size(), QSize(396, 297));
-  QCOMPARE(form.set.current_index, -1);
+  QCOMPARE(form.set.current_index, 0);
   QCOMPARE(form.places.load_path, QString("/before"));
 }
 
@@ -387,6 +401,7 @@ void AlignmentFileTest::missing_keys_take_their_defaults() {
   // No count (or one that is no number): nothing is deleted or loaded, the extents take their
   // defaults, the last image of the old set is shown and the remembered directory moves.
   form.read_file(write_text(file("empty.tvr"), "[main]\ncount=many\n"));
+  form.finish_loading();
   QCOMPARE(list_names(form), (QStringList{"keep1.bmp", "keep2.bmp"}));
   QCOMPARE((QList<int>{form.crop.crop_left, form.crop.crop_right, form.crop.crop_top, form.crop.crop_base}),
            (QList<int>{320, 240, 320, 240}));
@@ -397,6 +412,7 @@ void AlignmentFileTest::missing_keys_take_their_defaults() {
   // A marked record without a point gets (320, 240) and offsets 0; "path" defaults to the
   // directory of the last image loaded.
   form.read_file(write_text(file("marked.tvr"), "[main]\ncount=1\n[pic_1]\nname=keep1.bmp\naligned=7\n"));
+  form.finish_loading();
   QCOMPARE(dialogs.messages.size(), 0);
   const t_picture* r = form.set.first_picture;
   QCOMPARE(list_names(form), QStringList{"keep1.bmp"});
@@ -416,6 +432,7 @@ void AlignmentFileTest::names_are_read_as_far_as_the_file_holds_them() {
   form.read_file(write_text(file("gaps.tvr"), "[main]\ncount=2147483647\npath=" + path.toUtf8() +
                                                   "\n[pic_1]\naligned=1\n[pic_2]\nname=b.bmp\n"
                                                   "[pic_03]\nname=no.bmp\n[pic_3]\nname=c.bmp\n"));
+  form.finish_loading();
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(list_names(form), (QStringList{"b.bmp", "c.bmp"}));
   QVERIFY(form.set.first_aligned == nullptr);
@@ -433,11 +450,12 @@ void AlignmentFileTest::image_that_cannot_be_loaded_ends_the_reading() {
   Ttovra_form form;
   form.places.load_path = "/before";
   form.open_tva_file_item->trigger();
+  form.finish_loading();
   QCOMPARE(dialogs.messages.size(), 1);
   QCOMPARE(dialogs.messages[0].caption, QString("Tovra Comparator"));
   QVERIFY2(dialogs.messages[0].text.contains("gone.bmp"), qPrintable(dialogs.messages[0].text));
   QCOMPARE(list_names(form), QStringList{"first.bmp"});
-  QCOMPARE(form.set.current_index, -1);
+  QCOMPARE(form.set.current_index, 0);  // shown as soon as it came in
   QCOMPARE(form.places.load_path, QString("/before"));
 }
 
@@ -446,6 +464,7 @@ void AlignmentFileTest::missing_file_is_reported() {
   // changes, not even the extents.  A folder is no file.
   ScriptedDialogs dialogs;
   Ttovra_form form(QStringList{"no/such.tvr"});
+  form.finish_loading();
   QCOMPARE(dialogs.messages.size(), 1);
   QCOMPARE(dialogs.messages[0].text, QString("Cant open : no/such.tvr"));
   QCOMPARE(dialogs.messages[0].caption, QString("Error"));
@@ -507,6 +526,7 @@ void AlignmentFileTest::names_with_blanks_at_their_ends_reopen() {
 
   Ttovra_form reopened;
   reopened.read_file(target);
+  reopened.finish_loading();
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(load_order(reopened), names);
 }
@@ -568,6 +588,7 @@ void AlignmentFileTest::demo_set_opens_cut() {
   // The run command's demo: its stored directory does not exist, so the images beside it are read.
   ScriptedDialogs dialogs;
   Ttovra_form form(QStringList{source_path("examples/demo/demo.tvr")});
+  form.finish_loading();
   QCOMPARE(dialogs.messages.size(), 0);
   QCOMPARE(form.set.image_dir, source_path("examples/demo/"));
   QCOMPARE(aligned_order(form), (QStringList{"demo_1.jpg", "demo_2.jpg", "demo_3.bmp", "demo_4.jpg"}));

@@ -89,6 +89,7 @@ struct Window {
     form.show();
     dialogs.open_answers << files;
     form.add_buttonClick();
+    form.finish_loading();
   }
   tovra::FittedCopies& copies() { return form.Image_canvas->fitted_copies(); }
   QSize fitted_size(const t_picture* record) const {

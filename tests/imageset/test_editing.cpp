@@ -318,6 +318,7 @@ void EditingTest::commands_refused_during_playback() {
   f.dialogs.open_answers << QStringList{write_picture(f.dir.filePath("x.bmp"), 5, 5)};
 
   f.form.open_images_button->click();
+  f.form.finish_loading();
   f.form.delete_image_button->click();
   f.form.delete_images(true);
   f.form.move_image_up_button->click();

@@ -1,10 +1,17 @@
 // Opening images through the main window: what the list, the chain, the canvas and the
 // remembered directory show afterwards, and what survives a failure part way.
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
+#include "codecs/load_stop.h"
+#include "codecs/picture_codec.h"
+#include "imageset/batch_loading.h"
 #include "imageset/paths.h"
 #include "main/globals.h"
 #include "main/tovra_form.h"
@@ -13,6 +20,7 @@
 #include "test_support.h"
 #include "widgets/image_canvas.h"
 #include "widgets/image_list_box.h"
+#include "widgets/load_progress.h"
 
 class LoadingTest : public QObject {
   Q_OBJECT
@@ -28,6 +36,8 @@ class LoadingTest : public QObject {
   void parallel_load_keeps_order_and_failure_rules_data();
   void parallel_load_keeps_order_and_failure_rules();
   void cancel_part_way_keeps_what_was_loaded();
+  void stepping_while_loading();
+  void the_first_file_is_decoded_alone();
   void cancelled_dialog_changes_nothing();
   void extract_dir_table_data();
   void extract_dir_table();
@@ -43,6 +53,7 @@ void LoadingTest::three_files_are_appended_in_dialog_order() {
   form.places.load_path = "/somewhere";
 
   form.add_buttonClick();
+  form.finish_loading();
 
   QCOMPARE(form.set.image_count, 3);
   QCOMPARE(form.image_list_box->count(), 3);
@@ -73,11 +84,13 @@ void LoadingTest::opening_after_a_click_still_appends_at_the_end() {
   dialogs.open_answers << QStringList{write_picture(file("1.bmp"), 8, 8), write_picture(file("2.bmp"), 8, 8)};
   dialogs.open_answers << QStringList{write_picture(file("3.bmp"), 9, 9)};
   form.add_buttonClick();
+  form.finish_loading();
   form.image_list_box->setCurrentRow(0);
   form.image_list_boxClick();
   QCOMPARE(form.set.current_picture, form.set.first_picture);
 
   form.add_buttonClick();
+  form.finish_loading();
 
   QStringList order;
   for (t_picture* r = form.set.first_picture; r; r = r->next) order << r->name;
@@ -96,15 +109,20 @@ void LoadingTest::failure_part_way_keeps_what_was_loaded() {
   const QString after = write_picture(file("after.bmp"), 10, 10);
   dialogs.open_answers << QStringList{good, bad.fileName(), after};
   form.places.load_path = "/before";
-  const QImage canvas_before = form.Image_canvas->picture();
 
-  QVERIFY_THROWS_EXCEPTION(tovra::PictureError, form.add_buttonClick());
+  form.add_buttonClick();
+  form.finish_loading();
 
+  // The file before the failing one stays and, being the first in, is shown; the error box names
+  // the failing file; the remembered folder stays.
   QCOMPARE(form.set.image_count, 1);
   QCOMPARE(form.set.current_picture->name, QString("good.bmp"));
-  QCOMPARE(form.set.current_index, -1);
+  QCOMPARE(form.set.current_index, 0);
   QCOMPARE(form.places.load_path, QString("/before"));
-  QCOMPARE(form.Image_canvas->picture(), canvas_before);
+  QCOMPARE(form.Image_canvas->picture_size(), QSize(10, 10));
+  QCOMPARE(dialogs.messages.size(), 1);
+  QVERIFY(dialogs.messages[0].text.contains("bad.bmp"));
+  QVERIFY(!form.load_progress->isVisible());
 }
 
 void LoadingTest::failure_reaches_the_default_error_box() {
@@ -131,6 +149,7 @@ void LoadingTest::failure_reaches_the_default_error_box() {
     }
     dialogs.open_answers << QStringList{file(c.name)};
     form.open_images_button->click();
+    form.finish_loading();
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.messages[0].caption, QString("Tovra Comparator"));
     QCOMPARE(dialogs.messages[0].icon, tovra::MessageIcon::stop);
@@ -161,6 +180,27 @@ QStringList ten_files(const QTemporaryDir& dir, int failing) {
   return files;
 }
 
+// Files a.bmp, b.bmp, ... (10, 11, ... pixels wide, 8 high) of which file `held` is read only
+// once the test lets it through, as from a slow disk.  The form reads through `reader()`.
+struct HeldFiles {
+  QStringList paths;
+  QString held_path;
+  std::atomic<bool> released{false};
+
+  HeldFiles(const QTemporaryDir& dir, int count, int held) {
+    for (int i = 0; i < count; ++i)
+      paths << write_picture(dir.filePath(QString(QChar('a' + i)) + ".bmp"), 10 + i, 8);
+    held_path = paths[held];
+  }
+  std::function<tovra::Picture(const QString&)> reader() {
+    return [this](const QString& path) {
+      while (path == held_path && !released && !tovra::load_stopped())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return tovra::load_picture(path);
+    };
+  }
+};
+
 QStringList list_texts(const Ttovra_form& form) {
   QStringList texts;
   for (int i = 0; i < form.image_list_box->count(); ++i) texts << form.image_list_box->item(i)->text();
@@ -186,7 +226,8 @@ void LoadingTest::parallel_load_keeps_order_and_failure_rules_data() {
 void LoadingTest::parallel_load_keeps_order_and_failure_rules() {
   // Through the tool button, as the user meets it: the files before the first failing one are
   // added in the dialog's order, the error box names the failing file, nothing after it is added,
-  // and the list's current entry, the canvas and the remembered folder stay as they were.
+  // and the remembered folder stays as it was.  The first file in is shown at once: when it is
+  // the failing one, the current entry and the canvas stay as they were.
   QFETCH(int, failing);
   QTemporaryDir folder;
   const QStringList files = ten_files(folder, failing);
@@ -199,6 +240,7 @@ void LoadingTest::parallel_load_keeps_order_and_failure_rules() {
   dialogs.open_answers << files;
 
   form.open_images_button->click();
+  form.finish_loading();
 
   const int loaded = failing < 0 ? 10 : failing;
   QCOMPARE(list_texts(form), QStringList{"before.bmp"} + file_names(files, loaded));
@@ -217,32 +259,103 @@ void LoadingTest::parallel_load_keeps_order_and_failure_rules() {
   QCOMPARE(dialogs.messages.size(), 1);
   QVERIFY2(dialogs.messages[0].text.contains(QFileInfo(files[failing]).fileName()),
            qPrintable(dialogs.messages[0].text));
-  QCOMPARE(form.set.current_index, 0);
-  QCOMPARE(form.Image_canvas->picture_size(), QSize(7, 7));
+  const int shown = failing == 0 ? 0 : 1;
+  QCOMPARE(form.set.current_index, shown);
+  QCOMPARE(form.Image_canvas->picture_size(), failing == 0 ? QSize(7, 7) : QSize(3000, 2000));
   QCOMPARE(form.places.load_path, QString("/before"));
-  QCOMPARE(form.set.current_picture, form.record_at(loaded));
+  QCOMPARE(form.set.current_picture, form.record_at(shown));
 }
 
 void LoadingTest::cancel_part_way_keeps_what_was_loaded() {
-  // Cancel while the fourth of ten files loads: the three before it stay, as after a failure,
-  // but no error box is shown.
+  // Cancel in the window's progress strip while the fourth of five files is awaited: the three
+  // before it stay, the first of them shown, and nothing after it joins, though decoded.
   QTemporaryDir folder;
-  const QStringList files = ten_files(folder, -1);
+  HeldFiles files(folder, 5, 3);
   ScriptedDialogs dialogs;
-  dialogs.cancel_at = 3;
   Ttovra_form form;
+  form.loader->set_reader(files.reader());
   form.places.load_path = "/before";
-  dialogs.open_answers << files;
+  dialogs.open_answers << files.paths;
 
   form.open_images_button->click();
+  QTRY_COMPARE(list_texts(form), file_names(files.paths, 3));
+  QVERIFY(form.loading());
+  QVERIFY(form.load_progress->isVisibleTo(&form));
+  QCOMPARE(form.load_progress->text(), "Loading 4 of 5: " + QFileInfo(files.paths[3]).fileName());
+  form.load_progress->cancel_button()->click();
 
+  QVERIFY(!form.loading());
+  QVERIFY(!form.load_progress->isVisibleTo(&form));
+  QTest::qWait(50);  // nothing late joins
+  QCOMPARE(list_texts(form), file_names(files.paths, 3));
   QCOMPARE(dialogs.messages.size(), 0);
-  QCOMPARE(list_texts(form), file_names(files, 3));
-  QCOMPARE(form.set.current_index, -1);
-  QCOMPARE(form.set.current_picture, form.record_at(2));
+  QCOMPARE(form.set.current_index, 0);
+  QCOMPARE(form.Image_canvas->picture_size(), QSize(10, 8));
   QCOMPARE(form.places.load_path, QString("/before"));
-  QCOMPARE(dialogs.progress_texts.first(), "Loading 1 of 10: " + QFileInfo(files[0]).fileName());
-  QCOMPARE(dialogs.progress_texts.last(), "Loading 4 of 10: " + QFileInfo(files[3]).fileName());
+}
+
+void LoadingTest::stepping_while_loading() {
+  // The window is usable while a file is still awaited: the images in step and play, commands
+  // that change the set wait (and say so), and once the load ends the user's image stays shown.
+  QTemporaryDir folder;
+  HeldFiles files(folder, 5, 3);
+  ScriptedDialogs dialogs;
+  Ttovra_form form;
+  form.loader->set_reader(files.reader());
+  dialogs.open_answers << files.paths;
+
+  form.open_images_button->click();
+  QTRY_COMPARE(form.image_list_box->count(), 3);
+  QCOMPARE(form.Image_canvas->picture_size(), QSize(10, 8));  // the first, shown as it came in
+  form.picture_right_button->click();
+  QCOMPARE(form.Image_canvas->picture_size(), QSize(11, 8));
+  form.picture_right_button->click();
+  form.picture_right_button->click();  // round to the first of those in
+  QCOMPARE(form.Image_canvas->picture_size(), QSize(10, 8));
+  form.picture_left_button->click();
+  QCOMPARE(form.Image_canvas->picture_size(), QSize(12, 8));
+  form.image_list_box->selectAll();
+  form.delete_buttonClick();
+  form.add_buttonClick();
+  form.find_points_itemClick();  // Ctrl+F
+  form.export_view_animation_itemClick();
+  QCOMPARE(form.image_list_box->count(), 3);
+  QCOMPARE(dialogs.messages.size(), 4);
+  QVERIFY(dialogs.messages[0].text.contains("still being loaded"));
+  QVERIFY(dialogs.requests.size() == 1);  // no second open dialog
+  QVERIFY(form.loading());
+
+  files.released = true;
+  form.finish_loading();
+  QCOMPARE(list_texts(form), file_names(files.paths, 5));
+  QCOMPARE(form.set.current_index, 2);
+  QCOMPARE(form.Image_canvas->picture_size(), QSize(12, 8));
+  QVERIFY(!form.load_progress->isVisibleTo(&form));
+  QCOMPARE(form.places.load_path, folder.path());
+}
+
+void LoadingTest::the_first_file_is_decoded_alone() {
+  // The first file has the cores to itself: no other file is read before it is in and shown.
+  QTemporaryDir folder;
+  HeldFiles files(folder, 4, 0);
+  std::atomic<int> started_early{0};
+  const auto held = files.reader();
+  ScriptedDialogs dialogs;
+  Ttovra_form form;
+  form.loader->set_reader([&](const QString& path) {
+    if (path != files.held_path && !files.released) ++started_early;
+    return held(path);
+  });
+  dialogs.open_answers << files.paths;
+
+  form.open_images_button->click();
+  QTest::qWait(100);
+  QCOMPARE(started_early.load(), 0);
+  QCOMPARE(form.image_list_box->count(), 0);
+  files.released = true;
+  form.finish_loading();
+  QCOMPARE(list_texts(form), file_names(files.paths, 4));
+  QCOMPARE(form.set.current_index, 3);
 }
 
 void LoadingTest::cancelled_dialog_changes_nothing() {

@@ -109,9 +109,11 @@ void DesktopOpeningTest::drops_open_as_the_commands_do_data() {
   QTest::newRow("a folder among pictures: the pictures load")
       << QStringList{"b.bmp", "night", "a.bmp"} << QStringList{"b.bmp", "a.bmp"} << 1 << "Tovra Comparator"
       << "folder, not a picture";
+  // The first picture is shown as soon as it is in, before the failure ends the load; the folder
+  // opened from is not remembered, as after any failed open.
   QTest::newRow("a picture that fails stops the drop there")
-      << QStringList{"a.bmp", "bad.png", "b.bmp"} << QStringList{"a.bmp"} << -1 << "Tovra Comparator"
-      << "";
+      << QStringList{"a.bmp", "bad.png", "b.bmp"} << QStringList{"a.bmp"} << 0 << "Tovra Comparator"
+      << dir.filePath("bad.png") + " is not a valid picture";
   QTest::newRow("a file of no picture kind fails as in the dialog")
       << QStringList{"notes.txt"} << QStringList{} << -1 << "Tovra Comparator"
       << "";
@@ -126,8 +128,10 @@ void DesktopOpeningTest::drops_open_as_the_commands_do() {
   ScriptedDialogs dialogs;
   Ttovra_form form;
   for (QString& file : files) file = dir.filePath(file);
+  form.places.load_path = QDir::rootPath();
 
   QVERIFY(drop_files(form, files));
+  form.finish_loading();
 
   QCOMPARE(list_names(form), listed);
   QCOMPARE(form.set.current_index, current_index);
@@ -135,8 +139,9 @@ void DesktopOpeningTest::drops_open_as_the_commands_do() {
   if (!error_caption.isEmpty()) QCOMPARE(dialogs.messages[0].caption, error_caption);
   if (!told.isEmpty())
     QVERIFY2(dialogs.messages[0].text.contains(told), qPrintable(dialogs.messages[0].text));
+  const bool failed = told.contains("is not a valid picture");
   if (current_index >= 0) {
-    QCOMPARE(form.places.load_path, dir.path());
+    QCOMPARE(form.places.load_path == dir.path(), !failed);
     QCOMPARE(form.Image_canvas->picture().width(), 10);  // a.bmp, shown last
   }
   QVERIFY(dialogs.requests.isEmpty());  // no dialog is opened
@@ -149,7 +154,9 @@ void DesktopOpeningTest::drops_are_refused_during_playback() {
   form.playback.slide_show = true;
   QVERIFY(!drop_files(form, {a}));
   form.open_dropped_files({a});
+  form.finish_loading();
   form.open_dropped_files({set_file});
+  form.finish_loading();
   QCOMPARE(form.set.image_count, 0);
   QVERIFY(form.places.recent_files.isEmpty());
 }
@@ -193,6 +200,7 @@ void DesktopOpeningTest::command_line_opens_a_set_or_pictures() {
   QDir::setCurrent(dir.path());
   ScriptedDialogs dialogs;
   Ttovra_form form(arguments);
+  form.finish_loading();
   QDir::setCurrent(before);
 
   QCOMPARE(list_names(form), listed);
@@ -211,8 +219,12 @@ void DesktopOpeningTest::recent_files_are_listed_latest_first_and_kept() {
     form.places.recent_files.clear();  // whatever the settings beside the test held
     form.update_recent_menu();
     QVERIFY(!form.recent_menu->isEnabled());
-    for (int i = 0; i < 6; ++i) form.open_alignment_file(sets[i]);
+    for (int i = 0; i < 6; ++i) {
+      form.open_alignment_file(sets[i]);
+      form.finish_loading();
+    }
     form.open_alignment_file(sets[2]);  // opened again: it moves to the top
+    form.finish_loading();
     dialogs.save_answers << sets[6];
     form.write_buttonClick();  // saved: it joins the list too
 
@@ -240,13 +252,17 @@ void DesktopOpeningTest::a_recent_file_opens_and_a_gone_one_leaves_the_list() {
   Ttovra_form form;
   form.places.recent_files.clear();
   form.open_alignment_file(gone);
+  form.finish_loading();
   form.open_alignment_file(set_file);
+  form.finish_loading();
   QFile::remove(gone);
   form.delete_images(true);
 
   form.recent_menu->actions()[0]->trigger();  // set.tvr
+  form.finish_loading();
   QCOMPARE(list_names(form), (QStringList{"b.bmp", "a.bmp"}));
   form.recent_menu->actions()[1]->trigger();  // gone.tvr
+  form.finish_loading();
 
   QCOMPARE(dialogs.messages.size(), 1);
   QCOMPARE(dialogs.messages[0].text, "Cant open : " + gone);

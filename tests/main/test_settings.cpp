@@ -285,7 +285,9 @@ void SettingsTest::names_with_line_breaks_never_reach_the_file() {
   load(form, "[main]\nload_path=/old\n");
   form.places.recent_files.clear();
   form.open_alignment_file(good);
+  form.finish_loading();
   form.open_alignment_file(sets.filePath(planted));
+  form.finish_loading();
   QCOMPARE(form.places.recent_files, QStringList{good});
   form.places.recent_files.prepend(sets.filePath(planted));  // however it came into the list
   form.places.load_path = sets.filePath(planted);

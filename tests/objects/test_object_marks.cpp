@@ -189,6 +189,7 @@ void ObjectMarksTest::marks_round_trip_through_the_alignment_file() {
 
   MovingObjectSet reread;
   reread.form.open_alignment_file(path);
+  reread.form.finish_loading();
   QCOMPARE(reread.dialogs.messages.size(), 0);
   QCOMPARE(points(reread.form), points(set.form));
   for (int k = 0; k < MovingObjectSet::frames; ++k) {
@@ -206,6 +207,7 @@ void ObjectMarksTest::marks_round_trip_through_the_alignment_file() {
   write_all(path, plain.toUtf8());
   MovingObjectSet unmarked;
   unmarked.form.open_alignment_file(path);
+  unmarked.form.finish_loading();
   QCOMPARE(points(unmarked.form), points(set.form));
   for (int k = 0; k < MovingObjectSet::frames; ++k) QVERIFY(!unmarked.form.record_at(k)->object_mark);
 }
@@ -236,6 +238,7 @@ void ObjectMarksTest::bad_mark_values_are_passed_by() {
                    "[pic_2]\nname=b.fits\naligned=0\nobject_x=5\nobject_y=6\n")
                       .toUtf8());
   set.form.open_alignment_file(path);
+  set.form.finish_loading();
   QCOMPARE(set.dialogs.messages.size(), 0);
   QCOMPARE(set.form.set.image_count, 2);
   const auto read = set.form.record_at(0)->object_mark;

@@ -124,6 +124,7 @@ void BadAlignmentFilesTest::read_in_bounded_time_and_memory() {
   const MemoryPeaks before = memory_peaks();
 
   form.open_tva_button->click();
+  form.finish_loading();
 
   const QString overrun = memory_overrun(before, memory_peaks());
   QVERIFY2(overrun.isEmpty(), qPrintable(overrun));

@@ -92,6 +92,7 @@ void BadPicturesTest::loads_or_is_refused() {
   const MemoryPeaks before = memory_peaks();
 
   form.open_images_button->click();
+  form.finish_loading();
 
   const QString overrun = memory_overrun(before, memory_peaks());
   QVERIFY2(overrun.isEmpty(), qPrintable(overrun));
@@ -135,6 +136,7 @@ void BadPicturesTest::special_files_are_refused() {
   clock.start();
 
   form.open_images_button->click();
+  form.finish_loading();
 
   QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
   const QString overrun = memory_overrun(before, memory_peaks());

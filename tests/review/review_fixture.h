@@ -28,6 +28,7 @@ struct ReviewFixture {
     for (const QString& name : names) files << write(name);
     dialogs.open_answers << files;
     form.add_buttonClick();
+    form.finish_loading();
   }
 
   QString write(const QString& name) {

@@ -115,6 +115,7 @@ QPointF centroid_near(const tovra::Picture& picture, QPointF near) {
 void register_set(Ttovra_form& form, ScriptedDialogs& dialogs, const QStringList& files, bool subpixel) {
   dialogs.open_answers << files;
   form.add_buttonClick();
+  form.finish_loading();
   if (form.frame.cursor_mode != 1) form.cursor_buttonClick();
   form.set_snap_to_star(true);
   form.set_subpixel_registration(subpixel);

@@ -110,6 +110,7 @@ void SolveSkyTest::solving_one_image_places_the_set() {
   Ttovra_form form;
   dialogs.open_answers << files;
   form.add_buttonClick();
+  form.finish_loading();
   QCOMPARE(form.set.image_count, 3);
   if (form.frame.cursor_mode != 1) form.cursor_buttonClick();
   form.set_snap_to_star(true);
@@ -159,6 +160,7 @@ void SolveSkyTest::solving_one_image_places_the_set() {
   {
     Ttovra_form reopened;
     reopened.read_file(saved);
+    reopened.finish_loading();
     QCOMPARE(reopened.set.image_count, 3);
     for (int i = 0; i < 3; ++i) {
       const t_picture* record = reopened.record_at(i);
@@ -179,6 +181,7 @@ void SolveSkyTest::solving_one_image_places_the_set() {
   }
   Ttovra_form edited_set;
   edited_set.read_file(saved);
+  edited_set.finish_loading();
   QCOMPARE(edited_set.set.image_count, 3);
   for (int i = 0; i < 3; ++i)
     QVERIFY2(edited_set.record_at(i)->solved_wcs.isEmpty(), qPrintable(QString::number(i)));
@@ -194,6 +197,7 @@ void SolveSkyTest::missing_solver_names_the_packages() {
   Ttovra_form form;
   dialogs.open_answers << QStringList{file};
   form.add_buttonClick();
+  form.finish_loading();
   qputenv("TOVRA_SOLVE_FIELD", dir.filePath("solve-field").toLocal8Bit());
   form.solve_sky_item->trigger();
   qunsetenv("TOVRA_SOLVE_FIELD");

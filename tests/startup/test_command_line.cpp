@@ -88,6 +88,7 @@ void CommandLineTest::export_writes_what_the_window_export_writes() {
   ScriptedDialogs dialogs;
   Ttovra_form form;
   form.read_file(set_file);
+  form.finish_loading();
   dialogs.save_answers << dir.filePath("window/field.bmp");
   form.export_buttonClick();
 

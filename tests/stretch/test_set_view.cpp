@@ -47,6 +47,7 @@ struct Window {
   void open(const QStringList& files) {
     dialogs.open_answers << files;
     form.add_buttonClick();
+    form.finish_loading();
     QVERIFY(dialogs.messages.isEmpty());
   }
   void show_entry(int index) {

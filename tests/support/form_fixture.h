@@ -24,6 +24,7 @@ struct FormFixture {
     if (images == 0) return;
     dialogs.open_answers << files;
     form.add_buttonClick();
+    form.finish_loading();
     dialogs.requests.clear();
   }
 

@@ -30,7 +30,9 @@ app=
 
 # A picture that cannot be read: the default error box, captioned with the program's title.
 printf 'not a picture' >"$work/broken.bmp"
+# The main window opens at once and the box follows when the load fails: the box is the window
+# titled with nothing after the program's name.
 start_program "$program" "$work/broken.bmp"
-box=$(wait_for_window "^Tovra Comparator")
+box=$(wait_for_window "^Tovra Comparator$")
 expect_title "$box" "Tovra Comparator"
 echo "PASS: the titles are exactly the windows' own"
