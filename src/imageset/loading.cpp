@@ -92,7 +92,7 @@ void Ttovra_form::load_in_order(const QStringList& paths,
   };
   loader->start(paths, std::move(joined), std::move(finished));
   if (!loader->active()) return;
-  load_progress->place_in(Image_canvas->geometry());
+  load_progress->place_in(visible_canvas_area());
   load_progress->report(0, paths.size(), QFileInfo(paths.first()).fileName());
   load_progress->show();
 }

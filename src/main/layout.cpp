@@ -58,8 +58,15 @@ void Ttovra_form::resize_form() {
   // The canvas fills its panel inside the panel's one-pixel bevel.
   Image_canvas->setGeometry(1, 1, std::max(0, image_panel->width() - 2),
                             std::max(0, image_panel->height() - 2));
-  load_progress->place_in(Image_canvas->geometry());
+  load_progress->place_in(visible_canvas_area());
   resizing = false;
+}
+
+QRect Ttovra_form::visible_canvas_area() const {
+  QRect area = Image_canvas->geometry();
+  // The panel's own visibility is false until the window is first shown.
+  if (!controls_hidden) area.setBottom(std::min(area.bottom(), lower_panel->y() - image_panel->y() - 1));
+  return area;
 }
 
 // Hides or shows the panels, the list and the playback controls.  The list's own enabled state

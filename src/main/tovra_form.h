@@ -177,6 +177,8 @@ class Ttovra_form : public QMainWindow {
   // Window layout (main/layout.cpp).
   void FormResize();
   void resize_form();
+  // The part of the canvas that the lower panel leaves in view, in the image panel's coordinates.
+  QRect visible_canvas_area() const;
   void change_controls(bool value);
   void hide_buttonClick();
   void Image_canvasClick();

@@ -43,7 +43,9 @@ void LoadProgress::report(int done, int total, const QString& next_name) {
 
 void LoadProgress::place_in(const QRect& area) {
   const int width = std::max(0, std::min(strip_width, area.width() - 2 * margin));
-  setGeometry(area.left() + margin, area.bottom() + 1 - margin - strip_height, width, strip_height);
+  // As tall as its button needs, which the style decides.
+  const int height = std::max(strip_height, sizeHint().height());
+  setGeometry(area.left() + margin, area.bottom() + 1 - margin - height, width, height);
   raise();
 }
 
