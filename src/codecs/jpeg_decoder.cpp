@@ -45,7 +45,7 @@ void cmyk_to_rgb(const std::vector<unsigned char>& cmyk, QImage& image) {
 
 }  // namespace
 
-QImage decode_jpeg(const QByteArray& bytes, int reduction) {
+QImage decode_jpeg(const QByteArray& bytes) {
   TjHandle owner(tjInitDecompress());
   tjhandle handle = owner.get();
   if (!handle) throw PictureError("the JPEG decoder could not be started");
@@ -56,11 +56,6 @@ QImage decode_jpeg(const QByteArray& bytes, int reduction) {
   if (failed(handle, tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace)))
     fail(handle);
   check_picture_size(width, height);
-  if (reduction > 1) {
-    const tjscalingfactor factor{1, reduction};
-    width = TJSCALED(width, factor);
-    height = TJSCALED(height, factor);
-  }
 
   // Decoded at the file's own depth: one byte a pixel for a grey file, three for colour.
   const bool grey = colorspace == TJCS_GRAY;

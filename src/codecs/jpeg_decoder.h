@@ -7,8 +7,6 @@
 
 namespace tovra {
 
-// `reduction` 2, 4 or 8 decodes a copy that many times smaller in each direction (rounded up)
-// through the decoder's own scaling, at a fraction of the cost of the full picture.
-QImage decode_jpeg(const QByteArray& bytes, int reduction = 1);
+QImage decode_jpeg(const QByteArray& bytes);
 
 }  // namespace tovra

@@ -8,6 +8,7 @@
 // clang-format on
 
 #include "codecs/jpeg_decoder.h"
+#include "imaging/area_scaling.h"
 #include "imaging/picture_limits.h"
 
 namespace tovra {
@@ -51,6 +52,14 @@ bool start(jpeg_decompress_struct* info, JpegErrors* errors, int top, JDIMENSION
   jpeg_start_decompress(info);
   jpeg_crop_scanline(info, left, width);
   if (top > 0 && jpeg_skip_scanlines(info, JDIMENSION(top)) != JDIMENSION(top)) return false;
+  return true;
+}
+
+// Starts the decoder on the whole picture.
+bool start_whole(jpeg_decompress_struct* info, JpegErrors* errors) {
+  if (setjmp(errors->jump)) return false;
+  info->out_color_space = info->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_start_decompress(info);
   return true;
 }
 
@@ -107,6 +116,33 @@ QImage decode_jpeg_part(const QByteArray& bytes, const QRect& part) {
   if (!read_rows(&d.info, &d.errors, strip.bits(), strip.bytesPerLine(), area.height())) d.fail();
   jpeg_abort_decompress(&d.info);
   return strip.copy(wanted.translated(-int(left), -area.top()));
+}
+
+QImage decode_jpeg_reduced(const QByteArray& bytes, int reduction) {
+  Decompressor d;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+  if (!read_header(&d.info, &d.errors, data, static_cast<unsigned long>(bytes.size()))) d.fail();
+  const int width = int(d.info.image_width), height = int(d.info.image_height);
+  check_picture_size(width, height);
+  if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK)
+    return box_reduced(decode_jpeg(bytes), reduction);
+  if (!start_whole(&d.info, &d.errors)) d.fail();
+  const bool grey = d.info.out_color_space == JCS_GRAYSCALE;
+  BoxReducer reducer(QSize(width, height), reduction, grey ? 1 : 3);
+  // A band of rows at a time, a whole number of the blocks reduced, so that the band stays in
+  // the processor's cache between decoding and reducing.
+  const int band = std::max(1, reduction) * std::max(1, 16 / std::max(1, reduction));
+  QImage strip(width, band, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+  if (strip.isNull()) throw PictureError("not enough memory for the picture");
+  for (int top = 0; top < height; top += band) {
+    const int rows = std::min(band, height - top);
+    if (!read_rows(&d.info, &d.errors, strip.bits(), strip.bytesPerLine(), rows)) d.fail();
+    for (int y = 0; y < rows; ++y) reducer.add_row(strip.constScanLine(y));
+  }
+  jpeg_abort_decompress(&d.info);
+  QImage reduced = reducer.result();
+  if (reduced.isNull()) throw PictureError("not enough memory for the picture");
+  return reduced;
 }
 
 }  // namespace tovra

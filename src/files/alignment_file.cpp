@@ -245,7 +245,8 @@ void Ttovra_form::read_pictures(std::shared_ptr<const tovra::IniFile> file_ini, 
       check_cut_size(ini.path(), crop.target_rect, *largest,
                      QSize(default_x + default_y, default_x + default_y));
     }
-    append_image(paths[i], std::move(picture));
+    // A marked picture is cut at once: a fitted copy of the uncut picture would be thrown away.
+    append_image(paths[i], std::move(picture), !aligned);
     t_picture* record = set.current_picture;
     read_solved_wcs(ini, section, *record);
     record->aligned = aligned;
@@ -257,7 +258,10 @@ void Ttovra_form::read_pictures(std::shared_ptr<const tovra::IniFile> file_ini, 
       record->registration = read_registration(ini, section, *record);
       read_object_mark(ini, section, *record);  // before the cut, in the pixels of the file's picture
       set.append_aligned(record);
-      align_image(record);
+      // Cut without being shown: the load shows its first image, and the user may be looking at
+      // another one meanwhile.
+      cut_record(record);
+      keep_display_copy(record);
     } else {
       record->x = 0;
       record->y = 0;

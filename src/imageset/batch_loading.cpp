@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "codecs/picture_batch.h"
+#include "imaging/raster_memory.h"
 #include "imaging/sample_budget.h"
 
 namespace {
@@ -82,6 +83,8 @@ void ProgressiveLoad::end(End how, std::exception_ptr failure) {
   // The batch goes first: files not yet started are never read, and those under way are given up.
   batch_.reset();
   tovra::expect_pictures(0);
+  // The memory kept between the pictures of the load goes back to the system.
+  tovra::release_spare_raster_memory();
   use_ = nullptr;
   Finish done = std::move(finish_);
   finish_ = nullptr;

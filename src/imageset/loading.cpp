@@ -136,7 +136,7 @@ void Ttovra_form::load_image(const QString& path) {
   append_image(path, std::make_unique<tovra::Picture>(tovra::load_picture(path)));
 }
 
-void Ttovra_form::append_image(const QString& path, std::unique_ptr<tovra::Picture> picture) {
+void Ttovra_form::append_image(const QString& path, std::unique_ptr<tovra::Picture> picture, bool fitted_copy) {
   const SplitPath parts = split_image_path(path);
   set.image_dir = parts.dir;
   t_picture* last = set.first_picture;
@@ -149,5 +149,5 @@ void Ttovra_form::append_image(const QString& path, std::unique_ptr<tovra::Pictu
   if (!set.first_picture) set.first_picture = record;
   image_list_box->add_object(parts.name, record);
   ++set.image_count;
-  keep_display_copy(record);
+  if (fitted_copy) keep_display_copy(record);
 }

@@ -1,5 +1,7 @@
 #include "imaging/area_scaling.h"
 
+#include <algorithm>
+
 namespace tovra {
 
 AreaScaler::AreaScaler(QSize source, QSize target, SampleLayout layout)
@@ -10,14 +12,10 @@ AreaScaler::AreaScaler(QSize source, QSize target, SampleLayout layout)
       step_(layout == SampleLayout::grey  ? 1
             : layout == SampleLayout::rgb ? 3
                                           : 4),
-      column_(size_t(source.width())),
       count_(size_t(target.width())),
       sums_(size_t(target.width()) * channels_),
       result_(target, QImage::Format_RGB32) {
-  for (int x = 0; x < source.width(); ++x) {
-    column_[size_t(x)] = int(qint64(x) * target.width() / source.width());
-    ++count_[size_t(column_[size_t(x)])];
-  }
+  for (int x = 0; x < source.width(); ++x) ++count_[size_t(qint64(x) * target.width() / source.width())];
 }
 
 void AreaScaler::add_row(const uchar* samples) {
@@ -25,18 +23,30 @@ void AreaScaler::add_row(const uchar* samples) {
   if (band != band_) flush();
   band_ = band;
   ++band_rows_;
+  // Source columns come in runs, one run a target column: each run is summed in registers and
+  // added once.  A run holds at most a row's samples, whose sum fits 32 bits.
   uint64_t* sums = sums_.data();
-  const int* column = column_.data();
-  const int width = source_.width();
+  const int* count = count_.data();
+  const int targets = target_.width();
   if (channels_ == 1) {
-    for (int x = 0; x < width; ++x) sums[column[x]] += samples[x];
+    for (int t = 0; t < targets; ++t) {
+      uint32_t sum = 0;
+      for (int k = count[t]; k > 0; --k) sum += *samples++;
+      sums[t] += sum;
+    }
     return;
   }
-  for (int x = 0; x < width; ++x, samples += step_) {
-    uint64_t* sum = sums + 3 * column[x];
-    sum[0] += samples[0];
-    sum[1] += samples[1];
-    sum[2] += samples[2];
+  const int step = step_;
+  for (int t = 0; t < targets; ++t, sums += 3) {
+    uint32_t r = 0, g = 0, b = 0;
+    for (int k = count[t]; k > 0; --k, samples += step) {
+      r += samples[0];
+      g += samples[1];
+      b += samples[2];
+    }
+    sums[0] += r;
+    sums[1] += g;
+    sums[2] += b;
   }
 }
 
@@ -62,6 +72,75 @@ void AreaScaler::flush() {
 QImage AreaScaler::result() {
   flush();
   return result_;
+}
+
+QSize box_reduced_size(QSize size, int reduction) {
+  return {(size.width() + reduction - 1) / reduction, (size.height() + reduction - 1) / reduction};
+}
+
+BoxReducer::BoxReducer(QSize source, int reduction, int channels)
+    : source_(source),
+      reduction_(std::max(1, reduction)),
+      channels_(channels == 1 ? 1 : 3),
+      sums_(size_t(box_reduced_size(source, reduction_).width()) * channels_),
+      result_(box_reduced_size(source, reduction_),
+              channels_ == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888) {}
+
+void BoxReducer::add_row(const uchar* samples) {
+  if (next_row_ >= source_.height()) return;
+  ++next_row_;
+  ++band_rows_;
+  const int width = source_.width(), r = reduction_;
+  uint32_t* sums = sums_.data();
+  if (channels_ == 1) {
+    for (int x = 0; x < width; x += r, ++sums) {
+      uint32_t sum = 0;
+      for (int k = 0, n = std::min(r, width - x); k < n; ++k) sum += *samples++;
+      *sums += sum;
+    }
+  } else {
+    for (int x = 0; x < width; x += r, sums += 3) {
+      uint32_t red = 0, green = 0, blue = 0;
+      for (int k = 0, n = std::min(r, width - x); k < n; ++k, samples += 3) {
+        red += samples[0];
+        green += samples[1];
+        blue += samples[2];
+      }
+      sums[0] += red;
+      sums[1] += green;
+      sums[2] += blue;
+    }
+  }
+  if (band_rows_ == r || next_row_ == source_.height()) flush();
+}
+
+void BoxReducer::flush() {
+  if (band_rows_ == 0 || result_.isNull()) return;
+  uchar* line = result_.scanLine((next_row_ - 1) / reduction_);
+  const int width = source_.width(), r = reduction_;
+  size_t i = 0;
+  for (int x = 0; x < width; x += r) {
+    const uint32_t n = uint32_t(std::min(r, width - x)) * uint32_t(band_rows_);
+    for (int c = 0; c < channels_; ++c, ++i) line[i] = uchar((sums_[i] + n / 2) / n);
+  }
+  std::fill(sums_.begin(), sums_.end(), 0);
+  band_rows_ = 0;
+}
+
+QImage BoxReducer::result() {
+  flush();
+  return result_;
+}
+
+QImage box_reduced(const QImage& samples, int reduction) {
+  if (samples.isNull()) return {};
+  const bool grey = samples.format() == QImage::Format_Grayscale8;
+  const QImage rows = grey || samples.format() == QImage::Format_RGB888
+                          ? samples
+                          : samples.convertToFormat(QImage::Format_RGB888);
+  BoxReducer reducer(rows.size(), reduction, grey ? 1 : 3);
+  for (int y = 0; y < rows.height(); ++y) reducer.add_row(rows.constScanLine(y));
+  return reducer.result();
 }
 
 namespace {

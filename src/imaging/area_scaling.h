@@ -34,14 +34,44 @@ class AreaScaler {
   SampleLayout layout_;
   int channels_;                // channels summed: 1 or 3
   int step_;                    // bytes from one source pixel to the next
-  std::vector<int> column_;     // target column of each source column
-  std::vector<int> count_;      // source columns of each target column
+  std::vector<int> count_;      // source columns of each target column (a run, left to right)
   std::vector<uint64_t> sums_;  // per target column and channel, over the rows of the band
   QImage result_;
   int next_row_ = 0;
   int band_ = 0;  // target row being summed
   int band_rows_ = 0;
 };
+
+// Reduction by whole blocks, fed one source row at a time, so that it can be made while a picture
+// is decoded, without the whole picture ever in memory: each pixel of the result is the mean,
+// rounded, of a block of `reduction` x `reduction` source pixels (fewer along the right and
+// bottom edges).  The same rows give the same result however they were obtained.
+class BoxReducer {
+ public:
+  // `channels` is 1 (grey samples, a Grayscale8 result) or 3 (RGB, an RGB888 result); `reduction`
+  // at least 1.  The result is box_reduced_size(source, reduction).
+  BoxReducer(QSize source, int reduction, int channels);
+  // Adds the next source row, rows from the top.
+  void add_row(const uchar* samples);
+  // The reduction, once every source row has been added; null when its memory cannot be had.
+  QImage result();
+
+ private:
+  void flush();
+
+  QSize source_;
+  int reduction_;
+  int channels_;
+  std::vector<uint32_t> sums_;  // per result column and channel, over the rows of the band
+  QImage result_;
+  int next_row_ = 0;
+  int band_rows_ = 0;
+};
+
+// The size of a reduction by blocks of `reduction` pixels: every block that holds a pixel.
+QSize box_reduced_size(QSize size, int reduction);
+// `samples` (Grayscale8 or RGB888; other formats are taken as RGB888) reduced by blocks.
+QImage box_reduced(const QImage& samples, int reduction);
 
 // `image` scaled smoothly to `size`, in a format that paints without conversion: RGB32, or
 // premultiplied ARGB32 for a picture with transparency.  Grey, RGB888 and RGB32 pictures scaled

@@ -1,5 +1,7 @@
 #include "imaging/sample_budget.h"
 
+#include "imaging/area_scaling.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,6 +183,13 @@ QImage ReleasableSamples::at_least(QSize size) {
          (size_.width() / reduction < size.width() || size_.height() / reduction < size.height()))
     reduction /= 2;
   if (reduction == 1) return full();
+  QImage samples;
+  {
+    const std::lock_guard lock(mutex_);
+    samples = samples_;
+  }
+  // Shared, not copied: the samples may be let go meanwhile without harm to this reduction.
+  if (!samples.isNull()) return box_reduced(samples, reduction);
   return make_(reduction);
 }
 

@@ -4,8 +4,9 @@
 // decoded.  Once they would not (counting the pictures a load still has to bring), the samples
 // are let go, all but a small cache of those used last, and decoded again from the file's bytes
 // when something needs the full resolution (a zoomed view, a cut, star finding, the difference
-// view).  A view below 1:1 is decoded again at a reduced size, which costs a fraction of a full
-// decode for JPEG.
+// view).  A view below 1:1 is made from the samples averaged over blocks of pixels: from the
+// samples while they are decoded, else decoded again straight into that reduction (JPEG), which
+// never holds the whole picture.
 
 #include <QImage>
 #include <QRect>
@@ -27,9 +28,9 @@ qint64 picture_memory_wanted();
 // of its samples from its first pictures on, rather than once the budget is full.
 void expect_pictures(int count);
 
-// Makes a picture's samples anew.  `reduction` is 1 for the full samples, or 2, 4 or 8 for a
-// copy at least that many times smaller in each direction, which a decoder may return at full
-// size when it cannot reduce.  Throws what the decoder throws.
+// Makes a picture's samples anew.  `reduction` is 1 for the full samples, or 2, 4 or 8 for the
+// samples reduced by blocks that large (box_reduced), asked only of a maker that reduces.
+// Throws what the decoder throws.
 using SampleMaker = std::function<QImage(int reduction)>;
 // Decodes only the pixels of a rectangle of the picture, exactly as the full samples hold them.
 using PartMaker = std::function<QImage(const QRect& part)>;
@@ -50,10 +51,9 @@ class ReleasableSamples {
   // The full samples, decoded again when they were let go; they count as used last.
   QImage full();
   // A copy at least `size` large for showing the picture smaller: for samples whose maker reduces
-  // (JPEG's own scaling), decoded at the largest reduction that still covers `size` whether or
-  // not the full samples are decoded now, so that a view shows the same pixels either way (and
-  // decoding reduced costs less than scaling the full samples down); otherwise the full samples.
-  // A reduced copy is not kept.
+  // (JPEG), the samples reduced by the largest blocks that still cover `size` (box_reduced): from
+  // the samples while they are decoded, else decoded again into that reduction, the same pixels
+  // either way; otherwise the full samples.  A reduced copy is not kept.
   QImage at_least(QSize size);
   bool decoded() const;
   // The pixels of `part`: copied from the samples while they are decoded, else decoded for that

@@ -207,8 +207,10 @@ class Ttovra_form : public QMainWindow {
   void add_buttonClick();
   void open_image_files(const QStringList& files);  // what add_buttonClick does with the chosen files
   void load_image(const QString& path);
-  // The record part of load_image: `picture`, loaded from `path`, joins the set as its last image.
-  void append_image(const QString& path, std::unique_ptr<tovra::Picture> picture);
+  // The record part of load_image: `picture`, loaded from `path`, joins the set as its last image,
+  // and its fitted copy is asked for unless `fitted_copy` is false (a picture cut at once, whose
+  // copy is asked for once it is cut).
+  void append_image(const QString& path, std::unique_ptr<tovra::Picture> picture, bool fitted_copy = true);
   // Loads `paths` while the window goes on (imageset/loading.cpp): `use` makes each picture join
   // the set, in order; the first to join is shown at once, and the user may step and play through
   // those in while the rest load.  Progress shows in a strip over the canvas, with Cancel.  A

@@ -1,11 +1,13 @@
 // JPEG decoded in part and reduced: a part holds exactly the pixels of the whole picture there,
-// whatever the subsampling and wherever the part lies, and a reduced copy has the reduced size.
+// whatever the subsampling and wherever the part lies, and a picture decoded straight into its
+// reduction holds exactly the block means of the whole picture.
 
 #include <QBuffer>
 #include <QtTest>
 
 #include "codecs/jpeg_decoder.h"
 #include "codecs/jpeg_part_decoder.h"
+#include "imaging/area_scaling.h"
 #include "imaging/picture_limits.h"
 
 namespace {
@@ -33,7 +35,9 @@ class JpegPartsTest : public QObject {
  private Q_SLOTS:
   void part_matches_the_whole_picture_data();
   void part_matches_the_whole_picture();
-  void reduced_copy_has_the_reduced_size();
+  void reduced_decode_matches_the_whole_picture_reduced_data();
+  void reduced_decode_matches_the_whole_picture_reduced();
+  void block_reduction_is_the_rounded_block_mean();
   void damaged_file_is_an_error();
 };
 
@@ -61,23 +65,47 @@ void JpegPartsTest::part_matches_the_whole_picture() {
   QCOMPARE(decoded, whole.copy(part & whole.rect()));
 }
 
-void JpegPartsTest::reduced_copy_has_the_reduced_size() {
-  const QByteArray bytes = jpeg_bytes(false);
-  QCOMPARE(tovra::decode_jpeg(bytes, 2).size(), QSize(167, 126));
-  QCOMPARE(tovra::decode_jpeg(bytes, 8).size(), QSize(42, 32));
-  // Reduced, not cut: a smooth ramp from black on the left to red on the right keeps its ends.
-  QImage ramp(320, 240, QImage::Format_RGB32);
-  for (int x = 0; x < ramp.width(); ++x)
-    for (int y = 0; y < ramp.height(); ++y) ramp.setPixel(x, y, qRgb(x * 255 / 319, 0, 0));
-  QByteArray ramp_bytes;
-  QBuffer buffer(&ramp_bytes);
-  buffer.open(QIODevice::WriteOnly);
-  ramp.save(&buffer, "JPG", 95);
-  const QImage quarter = tovra::decode_jpeg(ramp_bytes, 4);
-  QCOMPARE(quarter.size(), QSize(80, 60));
-  QVERIFY(qRed(quarter.pixel(0, 30)) < 20);
-  QVERIFY(qRed(quarter.pixel(79, 30)) > 235);
-  QVERIFY(qAbs(qRed(quarter.pixel(40, 30)) - 129) < 12);
+void JpegPartsTest::reduced_decode_matches_the_whole_picture_reduced_data() {
+  QTest::addColumn<bool>("grey");
+  QTest::addColumn<int>("reduction");
+  QTest::addColumn<QSize>("size");
+  for (const bool grey : {false, true}) {
+    const char* kind = grey ? "grey" : "colour";
+    QTest::addRow("%s by 2", kind) << grey << 2 << QSize(167, 126);
+    QTest::addRow("%s by 4", kind) << grey << 4 << QSize(84, 63);
+    QTest::addRow("%s by 8", kind) << grey << 8 << QSize(42, 32);
+  }
+}
+
+void JpegPartsTest::reduced_decode_matches_the_whole_picture_reduced() {
+  QFETCH(bool, grey);
+  QFETCH(int, reduction);
+  QFETCH(QSize, size);
+  const QByteArray bytes = jpeg_bytes(grey);
+  const QImage reduced = tovra::decode_jpeg_reduced(bytes, reduction);
+  QCOMPARE(reduced.size(), size);
+  QCOMPARE(reduced.format(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+  QCOMPARE(reduced, tovra::box_reduced(tovra::decode_jpeg(bytes), reduction));
+  QVERIFY_THROWS_EXCEPTION(tovra::PictureError, tovra::decode_jpeg_reduced(bytes.left(20), reduction));
+}
+
+void JpegPartsTest::block_reduction_is_the_rounded_block_mean() {
+  // 5 x 3 grey by blocks of 2: whole blocks of four, a right column of two, a bottom row of two
+  // and a corner of one.
+  QImage grey(5, 3, QImage::Format_Grayscale8);
+  const uchar values[3][5] = {{0, 1, 10, 20, 7}, {2, 4, 30, 41, 9}, {100, 200, 50, 51, 255}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) grey.scanLine(y)[x] = values[y][x];
+  const QImage reduced = tovra::box_reduced(grey, 2);
+  QCOMPARE(reduced.size(), QSize(3, 2));
+  const uchar expected[2][3] = {{2, 25, 8}, {150, 51, 255}};  // 7/4 -> 2, 101/4 -> 25, 16/2, ...
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) QCOMPARE(int(reduced.constScanLine(y)[x]), int(expected[y][x]));
+  // Colour keeps its channels apart.
+  QImage colour(2, 2, QImage::Format_RGB888);
+  colour.fill(qRgb(10, 20, 30));
+  colour.setPixel(1, 1, qRgb(14, 0, 255));
+  QCOMPARE(tovra::box_reduced(colour, 2).pixel(0, 0), qRgb(11, 15, 86));
 }
 
 void JpegPartsTest::damaged_file_is_an_error() {

@@ -17,7 +17,8 @@
 namespace {
 
 constexpr int frames = 6;
-constexpr int frame_width = 300, frame_height = 200;
+// Large enough that the fitted view shows them reduced by blocks of two pixels or more.
+constexpr int frame_width = 1280, frame_height = 960;
 
 // Frame i of a field drifting by (3 i, 2 i) pixels, with a bright star at a known place, as a
 // JPEG; and an alignment file marking every frame at its star, cut 40 pixels around it.
@@ -50,6 +51,7 @@ QString write_set(const QTemporaryDir& dir) {
 struct Seen {
   QList<QImage> fitted, zoomed, stretched_zoomed, stretched_fitted, rasters;
   QList<QByteArray> exported;
+  int fitted_width = 0;   // of the pictures in the fitted view
   int decoded_after = 0;  // pictures whose full samples were in memory at the end
   qint64 held_after = 0;  // the bytes they held
 };
@@ -71,6 +73,7 @@ Seen look_through(const QString& set_file, qint64 budget, const QString& export_
     form.next_image();
     seen.fitted << canvas_shown(form);
   }
+  seen.fitted_width = form.Image_canvas->shown_rect().width();
   form.Image_canvas->actual_size();
   for (int i = 0; i < frames; ++i) {
     form.next_image();
@@ -119,6 +122,7 @@ void MemoryBudgetTest::set_beyond_the_budget_shows_and_exports_the_same_pixels()
 
   const Seen wide = look_through(set_file, qint64(1) << 30, dir.filePath("wide/out.bmp"));
   QCOMPARE(wide.decoded_after, frames);
+  QVERIFY2(wide.fitted_width * 2 <= frame_width, qPrintable(QString::number(wide.fitted_width)));
 
   // Room for half a frame: every step, the zoomed view, the cuts and the export decode the
   // pictures again.
