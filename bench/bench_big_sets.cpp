@@ -409,7 +409,8 @@ void jpegs_against_djpeg(const QTemporaryDir& dir) {
     // least this load can take here; where fresh memory is slow the ratio target lies below it.
     const double cores = std::max(1, QThread::idealThreadCount());
     const double least = (median(djpeg_cpu) + median(touch_ms)) / cores / median(djpeg_ms);
-    std::printf("  least ratio on %.0f cores at djpeg's decoding and this fresh-memory cost: %.2f\n", cores, least);
+    std::printf("  least ratio on %.0f cores at djpeg's decoding and this fresh-memory cost: %.2f\n", cores,
+                least);
     std::printf("  the load against that least: %.2f (target <= 1.2); right after memory was freed %.2f\n",
                 median(our_ms) / median(djpeg_ms) / least, median(warm_ms) / median(djpeg_ms) / least);
   } else

@@ -96,7 +96,8 @@ void make_releasable(Picture& picture, PictureKind kind, const FileBytes& file) 
   if (kind == PictureKind::jpeg) {
     picture.make_releasable(
         [bytes, read](int reduction) {
-          return read([&] { return reduction > 1 ? decode_jpeg_reduced(bytes, reduction) : decode_jpeg(bytes); });
+          return read(
+              [&] { return reduction > 1 ? decode_jpeg_reduced(bytes, reduction) : decode_jpeg(bytes); });
         },
         [bytes, read](const QRect& part) { return read([&] { return decode_jpeg_part(bytes, part); }); });
   } else if (kind == PictureKind::png || kind == PictureKind::tiff) {

@@ -136,7 +136,8 @@ void Ttovra_form::load_image(const QString& path) {
   append_image(path, std::make_unique<tovra::Picture>(tovra::load_picture(path)));
 }
 
-void Ttovra_form::append_image(const QString& path, std::unique_ptr<tovra::Picture> picture, bool fitted_copy) {
+void Ttovra_form::append_image(const QString& path, std::unique_ptr<tovra::Picture> picture,
+                               bool fitted_copy) {
   const SplitPath parts = split_image_path(path);
   set.image_dir = parts.dir;
   t_picture* last = set.first_picture;

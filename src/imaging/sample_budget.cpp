@@ -1,12 +1,12 @@
 #include "imaging/sample_budget.h"
 
-#include "imaging/area_scaling.h"
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <list>
+
+#include "imaging/area_scaling.h"
 
 namespace tovra {
 

@@ -124,9 +124,9 @@ void MemoryBudgetTest::set_beyond_the_budget_shows_and_exports_the_same_pixels()
   QCOMPARE(wide.decoded_after, frames);
   QVERIFY2(wide.fitted_width * 2 <= frame_width, qPrintable(QString::number(wide.fitted_width)));
 
-  // Room for half a frame: every step, the zoomed view, the cuts and the export decode the
-  // pictures again.
-  const qint64 budget = qint64(frame_width) * frame_height * 3 / 2;
+  // Room for two cuts, and an eighth of that for the pictures used last: every step, the zoomed
+  // view, the cuts and the export decode the pictures again.
+  const qint64 budget = qint64(80) * 60 * 3 * 2;
   const Seen tight = look_through(set_file, budget, dir.filePath("tight/out.bmp"));
   QVERIFY2(tight.decoded_after <= 1, qPrintable(QString::number(tight.decoded_after)));
   QVERIFY(tight.held_after <= budget);
