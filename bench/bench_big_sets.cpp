@@ -88,8 +88,12 @@ int open_set(int argc, char** argv, const QString& tvr) {
   form.Image_canvas->repaint();  // shown: the display copy of the last picture is made and painted
   const double ms = clock.nsecsElapsed() / 1e6;
   const Cpu used = cpu_now(RUSAGE_SELF) - before;
-  std::printf("ms %.1f peak %.1f images %d user %.1f system %.1f\n", ms, peak_mb("self"),
-              form.set.image_count, used.user, used.system);
+  const double peak = peak_mb("self");
+  // Every image's fitted copy made: what stepping through the whole set needs.
+  form.Image_canvas->fitted_copies().wait();
+  const double copies_ms = clock.nsecsElapsed() / 1e6;
+  std::printf("ms %.1f peak %.1f images %d user %.1f system %.1f copies %.1f\n", ms, peak,
+              form.set.image_count, used.user, used.system, copies_ms);
   return form.set.image_count > 0 ? 0 : 1;
 }
 
@@ -117,8 +121,10 @@ int open_pictures(int argc, char** argv, const QString& dir, int count) {
     if (!form.loading() && form.set.image_count == 0) return 1;
   }
   const double all_ms = clock.nsecsElapsed() / 1e6;
-  std::printf("first %.1f all %.1f peak %.1f images %d\n", first_ms, all_ms, peak_mb("self"),
-              form.set.image_count);
+  form.Image_canvas->fitted_copies().wait();
+  const double copies_ms = clock.nsecsElapsed() / 1e6;
+  std::printf("first %.1f all %.1f peak %.1f images %d copies %.1f\n", first_ms, all_ms, peak_mb("self"),
+              form.set.image_count, copies_ms);
   return form.set.image_count == count ? 0 : 1;
 }
 
@@ -145,6 +151,7 @@ int touch_memory(int count, int width, int height) {
 struct Load {
   double ms = -1, peak = -1;
   Cpu cpu;
+  double copies_ms = -1;
 };
 
 Load run_child(const QString& tvr) {
@@ -152,11 +159,14 @@ Load run_child(const QString& tvr) {
   child.start(QCoreApplication::applicationFilePath(), {"--open-set", tvr});
   child.waitForFinished(300000);
   const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
-  if (child.exitCode() != 0 || words.size() < 10) {
+  if (child.exitCode() != 0 || words.size() < 12) {
     std::printf("  this program failed: %s\n", child.readAllStandardError().constData());
     return {};
   }
-  return {words[1].toDouble(), words[3].toDouble(), {words[7].toDouble(), words[9].toDouble()}};
+  return {words[1].toDouble(),
+          words[3].toDouble(),
+          {words[7].toDouble(), words[9].toDouble()},
+          words[11].toDouble()};
 }
 
 // The wall and processor time of fresh memory taken as the JPEG pictures take it, in a child.
@@ -337,15 +347,15 @@ void night_of_jpegs(const QTemporaryDir& dir) {
                 {"--open-pictures", dir.path(), QString::number(count)});
     child.waitForFinished(900000);
     const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
-    if (child.exitCode() != 0 || words.size() < 8) {
+    if (child.exitCode() != 0 || words.size() < 10) {
       std::printf("  %d frames: this program failed: %s\n", count, child.readAllStandardError().constData());
       return;
     }
     const double pixels_mb = count * double(width) * height * 3 / (1 << 20);
     std::printf(
         "  %3d frames (%.0f MB decoded): first painted %.0f ms (target <= 1000), all in %.0f ms, "
-        "peak %.0f MB%s\n",
-        count, pixels_mb, words[1].toDouble(), words[3].toDouble(), words[5].toDouble(),
+        "every fitted copy made %.0f ms, peak %.0f MB%s\n",
+        count, pixels_mb, words[1].toDouble(), words[3].toDouble(), words[9].toDouble(), words[5].toDouble(),
         count == 500 ? " (target <= 3072)" : "");
   }
 }
@@ -370,7 +380,8 @@ void jpegs_against_djpeg(const QTemporaryDir& dir) {
   // therefore loads the set twice: after the memory has been idle, and right after another
   // process gave back as much memory as the pictures take; and it measures that memory alone.
   constexpr unsigned long idle_ms = 4000;
-  std::vector<double> our_ms, our_peak, our_user, our_system, warm_ms, djpeg_ms, djpeg_cpu, touch_ms;
+  std::vector<double> our_ms, our_peak, our_user, our_system, our_copies, warm_ms, djpeg_ms, djpeg_cpu,
+      touch_ms;
   for (int round = 0; round < 3; ++round) {
     QThread::msleep(idle_ms);
     const Load ours = run_child(tvr);
@@ -379,6 +390,7 @@ void jpegs_against_djpeg(const QTemporaryDir& dir) {
     our_peak.push_back(ours.peak);
     our_user.push_back(ours.cpu.user);
     our_system.push_back(ours.cpu.system);
+    our_copies.push_back(ours.copies_ms);
     QThread::msleep(idle_ms);
     touch_ms.push_back(run_touch().ms);
     const Load warm = run_child(tvr);

@@ -37,6 +37,7 @@ class LoadingTest : public QObject {
   void parallel_load_keeps_order_and_failure_rules();
   void cancel_part_way_keeps_what_was_loaded();
   void stepping_while_loading();
+  void alignment_file_load_keeps_the_users_image();
   void the_first_file_is_decoded_alone();
   void cancelled_dialog_changes_nothing();
   void extract_dir_table_data();
@@ -332,6 +333,52 @@ void LoadingTest::stepping_while_loading() {
   QCOMPARE(form.Image_canvas->picture_size(), QSize(12, 8));
   QVERIFY(!form.load_progress->isVisibleTo(&form));
   QCOMPARE(form.places.load_path, folder.path());
+}
+
+void LoadingTest::alignment_file_load_keeps_the_users_image() {
+  // Marked images are cut as they join, without being shown: the image the user went to while
+  // the rest loads stays the one on the canvas.
+  QTemporaryDir folder;
+  QStringList paths;
+  QString ini = "[main]\ncount=5\nleft=3\nright=3\ntop=2\nbase=2\npath=" + folder.path() + "/\n";
+  for (int i = 0; i < 5; ++i) {
+    paths << write_picture(folder.filePath(QString("m%1.bmp").arg(i)), 12, 10, QColor(40 * i, 100, 200));
+    ini += QString("[pic_%1]\nname=m%2.bmp\naligned=1\nx=6\ny=5\n").arg(i + 1).arg(i);
+  }
+  const QString set_file = folder.filePath("set.tvr");
+  QFile file(set_file);
+  QVERIFY(file.open(QIODevice::WriteOnly) && file.write(ini.toUtf8()) > 0);
+  file.close();
+  std::atomic<bool> released{false};
+  ScriptedDialogs dialogs;
+  Ttovra_form form;
+  form.loader->set_reader([&](const QString& path) {
+    while (path == paths[3] && !released && !tovra::load_stopped())
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return tovra::load_picture(path);
+  });
+  const auto shown_colour = [&form] {
+    const QImage& shown = form.Image_canvas->picture();
+    return shown.pixel(shown.width() / 2, shown.height() / 2);
+  };
+  form.open_alignment_file(set_file);
+  QTRY_COMPARE(form.image_list_box->count(), 3);
+  QCOMPARE(form.Image_canvas->picture_size(), QSize(6, 4));  // the first, cut
+  QCOMPARE(shown_colour(), qRgb(0, 100, 200));
+  form.picture_right_button->click();
+  QCOMPARE(shown_colour(), qRgb(40, 100, 200));
+
+  released = true;
+  form.finish_loading();
+  QVERIFY(dialogs.messages.isEmpty());
+  QCOMPARE(form.image_list_box->count(), 5);
+  QCOMPARE(form.set.current_index, 1);
+  QCOMPARE(shown_colour(), qRgb(40, 100, 200));
+  form.picture_right_button->click();
+  form.picture_right_button->click();
+  form.picture_right_button->click();
+  QCOMPARE(form.Image_canvas->picture_size(), QSize(6, 4));
+  QCOMPARE(shown_colour(), qRgb(160, 100, 200));  // the last, cut too
 }
 
 void LoadingTest::the_first_file_is_decoded_alone() {
