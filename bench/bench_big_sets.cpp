@@ -425,6 +425,12 @@ void jpegs_against_djpeg(const QTemporaryDir& dir) {
                 least);
     std::printf("  the load against that least: %.2f (target <= 1.2); right after memory was freed %.2f\n",
                 median(our_ms) / median(djpeg_ms) / least, median(warm_ms) / median(djpeg_ms) / least);
+    // Where the machine under a virtual one hands it memory a page at a time whatever the number
+    // of cores asking, the fresh memory is not shared by the cores.
+    const double serial = (median(djpeg_cpu) / cores + median(touch_ms)) / median(djpeg_ms);
+    std::printf(
+        "  least ratio with the fresh memory taken by one core at a time: %.2f; the load against it %.2f\n",
+        serial, median(our_ms) / median(djpeg_ms) / serial);
   } else
     std::printf("  djpeg not installed (package libjpeg-turbo-progs): no time ratio\n");
 }
