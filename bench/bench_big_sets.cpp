@@ -407,7 +407,8 @@ void jpegs_against_djpeg(const QTemporaryDir& dir) {
   std::printf("40 JPEGs of 4000 x 3000 (%.0f MB of decoded pixels) from an alignment file:\n", pixel_mb);
   std::printf("  this program: %.0f ms, peak %.0f MB: memory ratio %.2f (target <= 1.15)\n", median(our_ms),
               median(our_peak), median(our_peak) / pixel_mb);
-  std::printf("    processor time %.0f ms user, %.0f ms system\n", median(our_user), median(our_system));
+  std::printf("    processor time %.0f ms user, %.0f ms system; every fitted copy made at %.0f ms\n",
+              median(our_user), median(our_system), median(our_copies));
   std::printf("    right after memory was freed: %.0f ms\n", median(warm_ms));
   std::printf("  fresh memory alone, %.0f MB written once as the decoder writes it: %.0f ms (%.2f ms a MB)\n",
               pixel_mb, median(touch_ms), median(touch_ms) / pixel_mb);
