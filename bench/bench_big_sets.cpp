@@ -453,12 +453,16 @@ int main(int argc, char** argv) {
   }
   // "fits", "jpeg" or "night" runs one of the comparisons alone.
   const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  // BENCH_KEEP=1 leaves the files of the JPEG loads in place, for looking at one load under a
+  // profiler.
+  const auto keep_if_asked = [](QTemporaryDir& dir) {
+    if (!qEnvironmentVariableIsSet("BENCH_KEEP")) return;
+    dir.setAutoRemove(false);
+    std::printf("files kept in %s\n", qPrintable(dir.path()));
+  };
   if (only.isEmpty() || only == "night") {
     QTemporaryDir dir;
-    if (qEnvironmentVariableIsSet("BENCH_KEEP")) {
-      dir.setAutoRemove(false);
-      std::printf("files kept in %s\n", qPrintable(dir.path()));
-    }
+    keep_if_asked(dir);
     night_of_jpegs(dir);
   }
   if (only.isEmpty() || only == "fits") {
@@ -467,11 +471,7 @@ int main(int argc, char** argv) {
   }
   if (only.isEmpty() || only == "jpeg") {
     QTemporaryDir dir;
-    // BENCH_KEEP=1 leaves the files in place, for looking at one load under a profiler.
-    if (qEnvironmentVariableIsSet("BENCH_KEEP")) {
-      dir.setAutoRemove(false);
-      std::printf("files kept in %s\n", qPrintable(dir.path()));
-    }
+    keep_if_asked(dir);
     jpegs_against_djpeg(dir);
   }
   xvfb.terminate();

@@ -4,6 +4,37 @@
 
 namespace tovra {
 
+namespace {
+
+// Adds one source row to the sums of its runs of pixels: run t, of count[t] pixels `step` bytes
+// apart, to sums[t] (grey) or to sums[3 t ...] (the first three bytes of each pixel).  Each run is
+// summed in registers and added once; a run holds at most a row's samples, whose sum fits 32 bits.
+template <typename Sum>
+void add_runs(const uchar* samples, const std::vector<int>& count, int channels, int step, Sum* sums) {
+  if (channels == 1) {
+    for (const int n : count) {
+      uint32_t sum = 0;
+      for (int k = n; k > 0; --k) sum += *samples++;
+      *sums++ += sum;
+    }
+    return;
+  }
+  for (const int n : count) {
+    uint32_t r = 0, g = 0, b = 0;
+    for (int k = n; k > 0; --k, samples += step) {
+      r += samples[0];
+      g += samples[1];
+      b += samples[2];
+    }
+    sums[0] += r;
+    sums[1] += g;
+    sums[2] += b;
+    sums += 3;
+  }
+}
+
+}  // namespace
+
 AreaScaler::AreaScaler(QSize source, QSize target, SampleLayout layout)
     : source_(source),
       target_(target),
@@ -23,31 +54,8 @@ void AreaScaler::add_row(const uchar* samples) {
   if (band != band_) flush();
   band_ = band;
   ++band_rows_;
-  // Source columns come in runs, one run a target column: each run is summed in registers and
-  // added once.  A run holds at most a row's samples, whose sum fits 32 bits.
-  uint64_t* sums = sums_.data();
-  const int* count = count_.data();
-  const int targets = target_.width();
-  if (channels_ == 1) {
-    for (int t = 0; t < targets; ++t) {
-      uint32_t sum = 0;
-      for (int k = count[t]; k > 0; --k) sum += *samples++;
-      sums[t] += sum;
-    }
-    return;
-  }
-  const int step = step_;
-  for (int t = 0; t < targets; ++t, sums += 3) {
-    uint32_t r = 0, g = 0, b = 0;
-    for (int k = count[t]; k > 0; --k, samples += step) {
-      r += samples[0];
-      g += samples[1];
-      b += samples[2];
-    }
-    sums[0] += r;
-    sums[1] += g;
-    sums[2] += b;
-  }
+  // Source columns come in runs, one run a target column.
+  add_runs(samples, count_, channels_, step_, sums_.data());
 }
 
 void AreaScaler::flush() {
@@ -82,45 +90,28 @@ BoxReducer::BoxReducer(QSize source, int reduction, int channels)
     : source_(source),
       reduction_(std::max(1, reduction)),
       channels_(channels == 1 ? 1 : 3),
-      sums_(size_t(box_reduced_size(source, reduction_).width()) * channels_),
+      count_(size_t(box_reduced_size(source, reduction_).width())),
+      sums_(count_.size() * channels_),
       result_(box_reduced_size(source, reduction_),
-              channels_ == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888) {}
+              channels_ == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888) {
+  for (size_t t = 0; t < count_.size(); ++t)
+    count_[t] = std::min(reduction_, source.width() - int(t) * reduction_);
+}
 
 void BoxReducer::add_row(const uchar* samples) {
   if (next_row_ >= source_.height()) return;
   ++next_row_;
   ++band_rows_;
-  const int width = source_.width(), r = reduction_;
-  uint32_t* sums = sums_.data();
-  if (channels_ == 1) {
-    for (int x = 0; x < width; x += r, ++sums) {
-      uint32_t sum = 0;
-      for (int k = 0, n = std::min(r, width - x); k < n; ++k) sum += *samples++;
-      *sums += sum;
-    }
-  } else {
-    for (int x = 0; x < width; x += r, sums += 3) {
-      uint32_t red = 0, green = 0, blue = 0;
-      for (int k = 0, n = std::min(r, width - x); k < n; ++k, samples += 3) {
-        red += samples[0];
-        green += samples[1];
-        blue += samples[2];
-      }
-      sums[0] += red;
-      sums[1] += green;
-      sums[2] += blue;
-    }
-  }
-  if (band_rows_ == r || next_row_ == source_.height()) flush();
+  add_runs(samples, count_, channels_, channels_, sums_.data());
+  if (band_rows_ == reduction_ || next_row_ == source_.height()) flush();
 }
 
 void BoxReducer::flush() {
   if (band_rows_ == 0 || result_.isNull()) return;
   uchar* line = result_.scanLine((next_row_ - 1) / reduction_);
-  const int width = source_.width(), r = reduction_;
   size_t i = 0;
-  for (int x = 0; x < width; x += r) {
-    const uint32_t n = uint32_t(std::min(r, width - x)) * uint32_t(band_rows_);
+  for (const int columns : count_) {
+    const uint32_t n = uint32_t(columns) * uint32_t(band_rows_);
     for (int c = 0; c < channels_; ++c, ++i) line[i] = uchar((sums_[i] + n / 2) / n);
   }
   std::fill(sums_.begin(), sums_.end(), 0);

@@ -62,6 +62,7 @@ class BoxReducer {
   QSize source_;
   int reduction_;
   int channels_;
+  std::vector<int> count_;      // source columns of each result column
   std::vector<uint32_t> sums_;  // per result column and channel, over the rows of the band
   QImage result_;
   int next_row_ = 0;

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "codecs/load_stop.h"
@@ -181,16 +182,18 @@ QStringList ten_files(const QTemporaryDir& dir, int failing) {
   return files;
 }
 
-// Files a.bmp, b.bmp, ... (10, 11, ... pixels wide, 8 high) of which file `held` is read only
-// once the test lets it through, as from a slow disk.  The form reads through `reader()`.
+// Files a.bmp, b.bmp, ... (10, 11, ... pixels wide, 8 high; filled with colour(i) where given)
+// of which file `held` is read only once the test lets it through, as from a slow disk.  The form
+// reads through `reader()`.
 struct HeldFiles {
   QStringList paths;
   QString held_path;
   std::atomic<bool> released{false};
 
-  HeldFiles(const QTemporaryDir& dir, int count, int held) {
+  HeldFiles(const QTemporaryDir& dir, int count, int held, const std::function<QColor(int)>& colour = {}) {
     for (int i = 0; i < count; ++i)
-      paths << write_picture(dir.filePath(QString(QChar('a' + i)) + ".bmp"), 10 + i, 8);
+      paths << write_picture(dir.filePath(QString(QChar('a' + i)) + ".bmp"), 10 + i, 8,
+                             colour ? colour(i) : QColor(Qt::darkBlue));
     held_path = paths[held];
   }
   std::function<tovra::Picture(const QString&)> reader() {
@@ -339,24 +342,19 @@ void LoadingTest::alignment_file_load_keeps_the_users_image() {
   // Marked images are cut as they join, without being shown: the image the user went to while
   // the rest loads stays the one on the canvas.
   QTemporaryDir folder;
-  QStringList paths;
+  HeldFiles files(folder, 5, 3, [](int i) { return QColor(40 * i, 100, 200); });
   QString ini = "[main]\ncount=5\nleft=3\nright=3\ntop=2\nbase=2\npath=" + folder.path() + "/\n";
-  for (int i = 0; i < 5; ++i) {
-    paths << write_picture(folder.filePath(QString("m%1.bmp").arg(i)), 12, 10, QColor(40 * i, 100, 200));
-    ini += QString("[pic_%1]\nname=m%2.bmp\naligned=1\nx=6\ny=5\n").arg(i + 1).arg(i);
-  }
+  for (int i = 0; i < 5; ++i)
+    ini += QString("[pic_%1]\nname=%2\naligned=1\nx=6\ny=5\n")
+               .arg(i + 1)
+               .arg(QFileInfo(files.paths[i]).fileName());
   const QString set_file = folder.filePath("set.tvr");
   QFile file(set_file);
   QVERIFY(file.open(QIODevice::WriteOnly) && file.write(ini.toUtf8()) > 0);
   file.close();
-  std::atomic<bool> released{false};
   ScriptedDialogs dialogs;
   Ttovra_form form;
-  form.loader->set_reader([&](const QString& path) {
-    while (path == paths[3] && !released && !tovra::load_stopped())
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return tovra::load_picture(path);
-  });
+  form.loader->set_reader(files.reader());
   const auto shown_colour = [&form] {
     const QImage& shown = form.Image_canvas->picture();
     return shown.pixel(shown.width() / 2, shown.height() / 2);
@@ -368,7 +366,7 @@ void LoadingTest::alignment_file_load_keeps_the_users_image() {
   form.picture_right_button->click();
   QCOMPARE(shown_colour(), qRgb(40, 100, 200));
 
-  released = true;
+  files.released = true;
   form.finish_loading();
   QVERIFY(dialogs.messages.isEmpty());
   QCOMPARE(form.image_list_box->count(), 5);
